@@ -1,0 +1,226 @@
+// The log channel and the frame-array pinning forms, seen from the host's side of JNI.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fake_jni.h"
+#include "frame_array.h"
+#include "plugin_log.h"
+
+using fakejni::FakeJvm;
+
+namespace {
+
+// The formatted log buffer is process-wide and only grows, so its whole life is one test.
+TEST(LogFormatted, BufferStartsAt512AndGrowsBy512SendingEveryTextWhole) {
+  FakeJvm jvm;
+  ASSERT_EQ(logBufferSize(), 0) << "no buffer before the first formatted line";
+
+  const std::string t511(511, 'a');
+  logFormatted(jvm.env(), jvm.caller(), "%s", t511.c_str());
+  EXPECT_EQ(logBufferSize(), 512) << "511 bytes fit the first buffer with their terminator";
+
+  const std::string t512(512, 'b');
+  logFormatted(jvm.env(), jvm.caller(), "%s", t512.c_str());
+  EXPECT_EQ(logBufferSize(), 1024) << "512 bytes need a grown buffer";
+
+  logFormatted(jvm.env(), jvm.caller(), "short %d", 7);
+  EXPECT_EQ(logBufferSize(), 1024) << "the buffer never shrinks";
+
+  const std::string t1100(1100, 'c');
+  logFormatted(jvm.env(), jvm.caller(), "%s", t1100.c_str());
+  EXPECT_EQ(logBufferSize(), 1536) << "1100 bytes grow it twice more";
+
+  ASSERT_EQ(jvm.logs().size(), 4u);
+  EXPECT_EQ(jvm.logs()[0].text, t511);
+  EXPECT_EQ(jvm.logs()[1].text, t512);
+  EXPECT_EQ(jvm.logs()[2].text, "short 7");
+  EXPECT_EQ(jvm.logs()[3].text, t1100) << "never cut";
+  for (const auto& line : jvm.logs()) EXPECT_EQ(line.descriptor, fakejni::kLogText);
+  EXPECT_EQ(jvm.localRefsDeleted(), 4) << "each string's local reference is deleted";
+  EXPECT_TRUE(jvm.violations().empty());
+
+  // The method is looked up before any formatting, once per line.
+  jvm.clearRecords();
+  logFormatted(jvm.env(), jvm.caller(), "x=%d", 1);
+  const std::vector<std::string> expected = {
+      "GetObjectClass", "GetMethodID logFromNative (Ljava/lang/String;)V", "NewStringUTF x=1",
+      "CallVoidMethod",  "logFromNative (Ljava/lang/String;)V x=1",        "ExceptionCheck",
+      "DeleteLocalRef"};
+  EXPECT_EQ(jvm.journal(), expected);
+}
+
+TEST(LogMessage, LooksUpTheMethodOnEveryCallAndDeletesOnlyTheString) {
+  FakeJvm jvm;
+  logMessage(jvm.env(), jvm.caller(), "could not init camera");
+  logMessage(jvm.env(), jvm.caller(), "second");
+  const std::vector<std::string> one = {"NewStringUTF could not init camera",
+                                        "GetObjectClass",
+                                        "GetMethodID logFromNative (Ljava/lang/String;)V",
+                                        "CallVoidMethod",
+                                        "logFromNative (Ljava/lang/String;)V could not init camera",
+                                        "ExceptionCheck",
+                                        "DeleteLocalRef"};
+  ASSERT_EQ(jvm.journal().size(), 2 * one.size());
+  EXPECT_EQ(std::vector<std::string>(jvm.journal().begin(), jvm.journal().begin() + 7), one);
+  EXPECT_EQ(jvm.calls("GetMethodID").size(), 2u) << "no method is cached between calls";
+  EXPECT_EQ(jvm.localRefsMade(), 4) << "two strings and two class references";
+  EXPECT_EQ(jvm.localRefsDeleted(), 2) << "the class references are left to the JVM";
+  EXPECT_TRUE(jvm.violations().empty());
+}
+
+TEST(LogMessage, ValueAndDoubleTravelAsTheSecondJavaArgument) {
+  FakeJvm jvm;
+  logMessageWithValue(jvm.env(), jvm.caller(), "buffer size: ", 640 * 480);
+  logMessageWithDouble(jvm.env(), jvm.caller(), "exposure: ", 12.5);
+  ASSERT_EQ(jvm.logs().size(), 2u);
+  EXPECT_EQ(jvm.logs()[0].descriptor, fakejni::kLogInt);
+  EXPECT_EQ(jvm.logs()[0].text, "buffer size: ") << "the number is not part of the text";
+  EXPECT_EQ(jvm.logs()[0].intValue, 307200);
+  EXPECT_EQ(jvm.logs()[1].descriptor, fakejni::kLogDouble);
+  EXPECT_EQ(jvm.logs()[1].text, "exposure: ");
+  EXPECT_EQ(jvm.logs()[1].doubleValue, 12.5);
+  EXPECT_TRUE(jvm.violations().empty());
+}
+
+struct MissingOverloadCase {
+  const char* name;
+  const char* descriptor;
+  void (*log)(JNIEnv*, jobject);
+};
+
+class MissingOverload : public ::testing::TestWithParam<MissingOverloadCase> {};
+
+TEST_P(MissingOverload, DropsTheLineClearsTheErrorAndNeverCallsThroughIt) {
+  FakeJvm jvm;
+  jvm.removeLogOverload(GetParam().descriptor);
+  GetParam().log(jvm.env(), jvm.caller());
+  EXPECT_TRUE(jvm.logs().empty());
+  EXPECT_EQ(jvm.indexOf("CallVoidMethod"), -1);
+  EXPECT_FALSE(jvm.exceptionPending());
+  EXPECT_EQ(jvm.localRefsMade() - 1, jvm.localRefsDeleted()) << "only the class reference stays";
+  EXPECT_TRUE(jvm.violations().empty()) << jvm.violations().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachLogFunction, MissingOverload,
+    ::testing::Values(
+        MissingOverloadCase{"Text", fakejni::kLogText, [](JNIEnv* e, jobject o) { logMessage(e, o, "t"); }},
+        MissingOverloadCase{"WithValue", fakejni::kLogInt,
+                            [](JNIEnv* e, jobject o) { logMessageWithValue(e, o, "t", 1); }},
+        MissingOverloadCase{"WithDouble", fakejni::kLogDouble,
+                            [](JNIEnv* e, jobject o) { logMessageWithDouble(e, o, "t", 1.0); }},
+        MissingOverloadCase{"Formatted", fakejni::kLogText,
+                            [](JNIEnv* e, jobject o) { logFormatted(e, o, "t %d", 1); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LogMessage, AnExceptionThrownByTheHostsLoggerDoesNotEscape) {
+  FakeJvm jvm;
+  jvm.throwFromLog(true);
+  logMessage(jvm.env(), jvm.caller(), "one");
+  logMessageWithValue(jvm.env(), jvm.caller(), "two", 2);
+  logFormatted(jvm.env(), jvm.caller(), "three");
+  EXPECT_EQ(jvm.logTexts(), (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_FALSE(jvm.exceptionPending());
+  EXPECT_TRUE(jvm.violations().empty()) << jvm.violations().front();
+}
+
+TEST(DeferredLog, SendsKeptLinesInOrderAndTextsAsDataNotFormats) {
+  FakeJvm jvm;
+  DeferredLog log;
+  log.message("image timeout");
+  log.messageWithValue("image capture failed with code: ", -5);
+  log.formatted("%s: %d%%", "camera 50% %n", 3);
+  log.flush(jvm.env(), jvm.caller());
+  ASSERT_EQ(jvm.logs().size(), 3u);
+  EXPECT_EQ(jvm.logs()[0].text, "image timeout");
+  EXPECT_EQ(jvm.logs()[1].descriptor, fakejni::kLogInt);
+  EXPECT_EQ(jvm.logs()[1].intValue, -5);
+  EXPECT_EQ(jvm.logs()[2].text, "camera 50% %n: 3%") << "a '%' in a camera text is sent as it is";
+  EXPECT_TRUE(log.empty());
+}
+
+struct PinCase {
+  const char* name;
+  bool useElements;
+  const char* pinCall;
+  const char* releaseCall;
+};
+
+class DirectForm : public ::testing::TestWithParam<PinCase> {};
+
+TEST_P(DirectForm, ReadsLengthFirstPinsByFlagAndReleasesWithMode0BeforeLogging) {
+  FakeJvm jvm;
+  jbyteArray array = jvm.newByteArray(8);
+  {
+    PinnedFrameArray frame(jvm.env(), jvm.caller(), array);
+    EXPECT_EQ(frame.length(), 8);
+    jbyte* data = frame.pin(GetParam().useElements);
+    ASSERT_NE(data, nullptr);
+    data[0] = 42;
+    data[7] = 7;
+    frame.log().message("image failed");
+  }  // released on the way out, however the call ends
+  EXPECT_EQ(jvm.bytes(array)[0], 42) << "the frame reached the host's array";
+  EXPECT_EQ(jvm.bytes(array)[7], 7);
+  const int length = jvm.indexOf("GetArrayLength");
+  const int pin = jvm.indexOf(GetParam().pinCall);
+  const int release = jvm.indexOf(std::string(GetParam().releaseCall) + " mode=0");
+  const int line = jvm.indexOf("NewStringUTF image failed");
+  ASSERT_GE(length, 0);
+  EXPECT_LT(length, pin);
+  EXPECT_LT(pin, release);
+  EXPECT_LT(release, line) << "the line goes out after the release";
+  EXPECT_EQ(jvm.pinsHeld(), 0);
+  EXPECT_TRUE(jvm.violations().empty()) << jvm.violations().front();
+}
+
+TEST_P(DirectForm, APinThatYieldsNoPointerLogsInvalidMemoryAndReleasesNothing) {
+  FakeJvm jvm;
+  jbyteArray array = jvm.newByteArray(8);
+  jvm.failPins(1);
+  {
+    PinnedFrameArray frame(jvm.env(), jvm.caller(), array);
+    EXPECT_EQ(frame.pin(GetParam().useElements), nullptr);
+  }
+  EXPECT_EQ(jvm.logTexts(), (std::vector<std::string>{"invalid memory"}));
+  EXPECT_EQ(jvm.indexOf("Release"), -1);
+  EXPECT_TRUE(jvm.violations().empty()) << jvm.violations().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothPins, DirectForm,
+    ::testing::Values(PinCase{"Elements", true, "GetByteArrayElements", "ReleaseByteArrayElements"},
+                      PinCase{"Critical", false, "GetPrimitiveArrayCritical", "ReleasePrimitiveArrayCritical"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DirectForm, ALogLineDuringACriticalPinIsAViolationTheFakeCatches) {
+  // The fake must see what -Xcheck:jni sees, or the tests above prove nothing.
+  FakeJvm jvm;
+  jbyteArray array = jvm.newByteArray(4);
+  PinnedFrameArray frame(jvm.env(), jvm.caller(), array);
+  ASSERT_NE(frame.pin(false), nullptr);
+  logMessage(jvm.env(), jvm.caller(), "too early");
+  frame.release();
+  EXPECT_FALSE(jvm.violations().empty());
+}
+
+TEST(CopyForm, PinsCriticallyCopiesAndReleasesWithMode0) {
+  FakeJvm jvm;
+  jbyteArray array = jvm.newByteArray(4);
+  const unsigned char payload[6] = {1, 2, 3, 4, 5, 6};
+  ASSERT_TRUE(copyIntoFrameArray(jvm.env(), array, payload, 4));
+  EXPECT_EQ(jvm.bytes(array), (std::vector<jbyte>{1, 2, 3, 4}));
+  EXPECT_EQ(jvm.journal(),
+            (std::vector<std::string>{"GetPrimitiveArrayCritical", "ReleasePrimitiveArrayCritical mode=0"}));
+  EXPECT_EQ(jvm.pinsHeld(), 0);
+
+  jvm.failPins(1);
+  EXPECT_FALSE(copyIntoFrameArray(jvm.env(), array, payload + 2, 4));
+  EXPECT_EQ(jvm.bytes(array), (std::vector<jbyte>{1, 2, 3, 4})) << "nothing copied";
+  EXPECT_EQ(jvm.indexOf("ReleasePrimitiveArrayCritical", 2), -1);
+  EXPECT_FALSE(jvm.exceptionPending());
+  EXPECT_TRUE(jvm.violations().empty()) << jvm.violations().front();
+}
+
+}  // namespace
