@@ -25,6 +25,10 @@ set(PROJECT_HOST_CLASSES ${CMAKE_BINARY_DIR}/java/host/classes)
 set(PROJECT_HOST_HEADERS ${CMAKE_BINARY_DIR}/java/host/jni)
 file(GLOB_RECURSE PROJECT_HOST_SOURCES CONFIGURE_DEPENDS ${PROJECT_HOST_DIR}/*.java)
 set(_project_host_stamp ${CMAKE_BINARY_DIR}/java/host/classes.stamp)
+if(NOT PROJECT_HOST_SOURCES)
+  # No host class yet: nothing to compile, and no headers to generate.
+  set(PROJECT_HOST_SOURCES ${CMAKE_SOURCE_DIR}/cmake/EmptyHost.java)
+endif()
 add_custom_command(
   OUTPUT ${_project_host_stamp}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${PROJECT_HOST_CLASSES} ${PROJECT_HOST_HEADERS}

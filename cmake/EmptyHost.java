@@ -1,0 +1,2 @@
+// Placeholder compiled while no host stand-in class exists.
+final class EmptyHost {}
