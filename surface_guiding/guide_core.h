@@ -11,7 +11,7 @@
 //   s->bit_depth; s->is_8bit picks 8- or 16-bit samples) into out (frame_width * frame_height bytes).
 // - detect_bit_depth(s): 9..16 from the 16-bit s->frame.
 // - bin_and_smooth_frame(grey, w, h, out, bx, by): out holds (w / bx) * (h / by) cells; needs
-//   w / bx >= 2 and h / by >= 2.
+//   w / bx >= 2 and h / by >= 2 (false, and nothing written, otherwise or when memory runs out).
 // - dark_bright_levels(img, w, h): mean of the five darkest / brightest of the w * h pixels and their sum.
 // - build_stretch_table / fill_stretch_table write s->grey_table and its key; apply_grey_table maps in place.
 // - setup_box(...): 0 or -3. Refuses with -3, before reading anything, a null frame, a frame under
@@ -49,6 +49,8 @@ struct GuideScratch {
   size_t sums_size;
   uint8_t* region;  // the fine search's 5 x 5-mean region
   size_t region_size;
+  size_t coarse_ref_size;  // bytes held by coarse_ref and fine_ref
+  size_t fine_ref_size;
 };
 
 struct GuideState {
@@ -109,7 +111,7 @@ void free_guide_state(GuideState* s);
 // Frame conversion and image primitives.
 void frame_to_mono8(const GuideState* s, uint8_t* out);
 int32_t detect_bit_depth(const GuideState* s);
-void bin_and_smooth_frame(const uint8_t* grey, int32_t width, int32_t height, uint8_t* out, int32_t bx,
+bool bin_and_smooth_frame(const uint8_t* grey, int32_t width, int32_t height, uint8_t* out, int32_t bx,
                           int32_t by);
 GreyLevels dark_bright_levels(const uint8_t* image, int32_t width, int32_t height);
 void build_stretch_table(GuideState* s, uint8_t dark, uint8_t bright);
