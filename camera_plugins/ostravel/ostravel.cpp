@@ -1,0 +1,498 @@
+// Ostravel's JNI entry points: the native methods of the host's class AltairCam.
+#include "qx_brennovar_tessaly_AltairCam.h"
+
+#include <cstring>
+
+#include "altaircam.h"
+#include "frame_array.h"
+#include "ostravel_camera.h"
+#include "plugin_log.h"
+
+namespace {
+
+constexpr jint kSuccess = 0;
+constexpr jint kFailure = 3;
+
+// A camera is needed: without one the SDK is not called and the method gives its failure value.
+bool cameraOpen() {
+  return ostravel.cameraHandle != nullptr;
+}
+
+bool failed(AltaircamResult result) {
+  return result < 0;
+}
+
+jstring newString(JNIEnv* env, const char* text) {
+  jstring str = env->NewStringUTF(text);
+  if (str == nullptr) env->ExceptionClear();  // the host gets no string rather than an exception
+  return str;
+}
+
+// Reads the white-balance triple whole; the kept triple changes only when the read succeeds.
+bool readWhiteBalance() {
+  if (!cameraOpen()) return false;
+  int32_t gains[3] = {0, 0, 0};
+  if (failed(Altaircam_get_WhiteBalanceGain(ostravel.cameraHandle, gains))) return false;
+  std::memcpy(ostravel.whiteBalanceGains, gains, sizeof gains);
+  return true;
+}
+
+// The readings that decide libIsAvailable of ids 0 to 6, with the line logged when one fails.
+bool propertyReadable(jint id) {
+  if (!cameraOpen()) return false;
+  HAltaircam h = ostravel.cameraHandle;
+  switch (id) {
+    case 0: {
+      uint16_t lo = 0, hi = 0, def = 0;
+      return !failed(Altaircam_get_ExpoAGainRange(h, &lo, &hi, &def));
+    }
+    case 1: {
+      uint32_t lo = 0, hi = 0, def = 0;
+      return !failed(Altaircam_get_ExpTimeRange(h, &lo, &hi, &def));
+    }
+    case 2: {
+      int32_t gamma = 0;
+      return !failed(Altaircam_get_Gamma(h, &gamma));
+    }
+    case 3:
+    case 4:
+      return readWhiteBalance();
+    case 5: {
+      int32_t brightness = 0;
+      return !failed(Altaircam_get_Brightness(h, &brightness));
+    }
+    case 6: {
+      uint16_t speed = 0;
+      return !failed(Altaircam_get_Speed(h, &speed));
+    }
+    default:
+      return false;
+  }
+}
+
+const char* unsupportedLine(jint id) {
+  switch (id) {
+    case 0:
+      return "no gain supported !";
+    case 1:
+      return "no exposure supported !";
+    case 2:
+      return "no gamma supported !";
+    case 3:
+    case 4:
+      return "no whitebalance supported !";
+    case 5:
+      return "no brightness supported !";
+    default:
+      return "no speed supported !";
+  }
+}
+
+// The fixed range of a property, given only while the SDK can read it.
+jint fixedRangeEnd(jint id, bool minimum) {
+  if (!propertyReadable(id)) return 0;
+  switch (id) {
+    case 2:
+      return minimum ? 20 : 180;
+    case 3:
+    case 4:
+      return minimum ? -127 : 127;
+    default:  // 5
+      return minimum ? -64 : 64;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libNumberCams(JNIEnv*, jobject) {
+  return enumerateDevices();
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libCheckLink(JNIEnv*, jobject) {
+  return enumerateDevices() <= 0 ? 1 : 0;
+}
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_AltairCam_libCamNames(JNIEnv* env, jobject) {
+  enumerateDevices();
+  char list[kCameraListBytes] = {};
+  size_t used = 0;
+  for (int32_t i = 0; i < ostravel.deviceCount; ++i) {
+    char name[kModelNameBytes];
+    const size_t length = convertDisplayName(ostravel.deviceList[i].displayName, name, sizeof name);
+    // A name that does not fit whole with its separator is left out, and so is every later one:
+    // the host takes a name's position in the list as the index to open.
+    if (used + length + 2 > sizeof list - 1) break;
+    std::memcpy(list + used, name, length);
+    std::memcpy(list + used + length, "!!", 2);
+    used += length + 2;
+  }
+  return newString(env, list);
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libInitCam(JNIEnv* env, jobject obj, jint index) {
+  ostravel.cameraIndex = index;
+  ostravel.cameraHandle = Altaircam_OpenByIndex(static_cast<uint32_t>(index));
+  if (ostravel.cameraHandle == nullptr) {
+    logMessage(env, obj, "could not init camera");
+    return kFailure;
+  }
+  ostravel.clipOnThisCamera = false;
+  HAltaircam h = ostravel.cameraHandle;
+  if (failed(Altaircam_get_Resolution(h, 0, &ostravel.maxWidth, &ostravel.maxHeight))) {
+    logMessage(env, obj, "could not retireve max image size");
+    return kFailure;
+  }
+  if (failed(Altaircam_put_Option(h, kOptionRaw, 1))) {
+    logMessage(env, obj, "could not set RAW mode");
+    return kFailure;
+  }
+  if (failed(Altaircam_put_AutoExpoEnable(h, 0))) logMessage(env, obj, "could not disable autooexposure");
+  if (failed(Altaircam_put_Option(h, kOptionFan, 1))) logMessage(env, obj, "could not enable fan");
+  if (!allocImageBuffer(env, obj)) {
+    logMessage(env, obj, "Could not allocate image buffer");
+    return kFailure;
+  }
+  const bool listed = index >= 0 && index < ostravel.deviceCount;
+  if (listed) {
+    convertDisplayName(ostravel.deviceList[index].displayName, ostravel.modelName, sizeof ostravel.modelName);
+  } else {
+    ostravel.modelName[0] = '\0';  // no enumeration described this camera
+  }
+  return kSuccess;
+}
+
+JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_AltairCam_libCloseCam(JNIEnv*, jobject) {
+  if (cameraOpen()) {
+    Altaircam_put_Option(ostravel.cameraHandle, kOptionFan, 0);
+    Altaircam_Close(ostravel.cameraHandle);
+    ostravel.cameraHandle = nullptr;
+  }
+  ostravel.imageBuffer.reset();
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libSetClip(JNIEnv* env, jobject obj, jint x,
+                                                                      jint y, jint width, jint height) {
+  if (!cameraOpen()) return kFailure;
+  const AltaircamResult result =
+      Altaircam_put_Roi(ostravel.cameraHandle, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                        static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+  if (failed(result)) {
+    logMessageWithValue(env, obj, "could not set clip -> HRESULT was: ", result);
+    return kFailure;
+  }
+  ostravel.clipWidth = width;
+  ostravel.clipHeight = height;
+  ostravel.clipOnThisCamera = true;
+  return kSuccess;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libEnableBinning(JNIEnv* env, jobject obj,
+                                                                            jboolean) {
+  if (!cameraOpen()) return kFailure;
+  // Binning is the only read-out mode the host uses, whatever it asks for.
+  if (failed(Altaircam_put_Mode(ostravel.cameraHandle, 1))) {
+    logMessage(env, obj, "could not set binning");
+    return kFailure;
+  }
+  return kSuccess;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libSetVideoMode(JNIEnv* env, jobject obj,
+                                                                           jint mode) {
+  if (!cameraOpen()) return kFailure;
+  if (failed(Altaircam_put_Option(ostravel.cameraHandle, kOptionSampleDepth, mode == 2 ? 1 : 0))) {
+    logMessage(env, obj, "could not set video mode");
+    return kFailure;
+  }
+  ostravel.sixteenBit = mode == 2;
+  if (!allocImageBuffer(env, obj)) {
+    logMessage(env, obj, "Could not allocate image buffer");
+    return kFailure;
+  }
+  return kSuccess;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libGetMaxWidth(JNIEnv*, jobject) {
+  return ostravel.maxWidth;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libGetMaxHeight(JNIEnv*, jobject) {
+  return ostravel.maxHeight;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libGetWidth(JNIEnv*, jobject) {
+  return ostravel.clipWidth;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libGetHeight(JNIEnv*, jobject) {
+  return ostravel.clipHeight;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libStartAcquisition(JNIEnv* env, jobject obj) {
+  if (!cameraOpen()) return kFailure;
+  logMessage(env, obj, "starting acquisition");
+  if (failed(Altaircam_StartPullModeWithCallback(ostravel.cameraHandle, onCameraEvent, nullptr))) {
+    logMessage(env, obj, "Could not start image acquisition");
+    return kFailure;
+  }
+  return kSuccess;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libStopAcquisition(JNIEnv* env, jobject obj) {
+  if (!cameraOpen()) return kFailure;
+  logMessage(env, obj, "stop capture");
+  return Altaircam_Stop(ostravel.cameraHandle);
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libAcquireSingleFrame(JNIEnv* env, jobject obj,
+                                                                                 jint, jbyteArray frame, jint,
+                                                                                 jboolean useArrayElements) {
+  // The SDK writes a whole frame of the current region into the array, so a shorter array would
+  // be overrun: it is refused before it is pinned.
+  if (frame == nullptr) {
+    logMessage(env, obj, "invalid payload size");
+    return kFailure;
+  }
+  PinnedFrameArray array(env, obj, frame);
+  if (array.length() < expectedFrameBytes()) {
+    logMessage(env, obj, "invalid payload size");
+    return kFailure;
+  }
+  jbyte* data = array.pin(useArrayElements != JNI_FALSE);
+  if (data == nullptr) return kFailure;  // "invalid memory" is logged
+  if (ostravel.imageBuffer == nullptr) {
+    array.release();
+    logMessage(env, obj, "invalid memory");
+    return kFailure;
+  }
+  if (!cameraOpen()) return kFailure;  // the destructor releases the array
+  AltaircamFrameInfoV3 info;
+  std::memset(&info, 0, sizeof info);
+  const AltaircamResult result = Altaircam_WaitImageV3(
+      ostravel.cameraHandle, static_cast<uint32_t>(ostravel.frameTimeoutMs), data, 0, 8, 0, &info);
+  if (result == kWaitTimedOut) {
+    array.log().message("image timeout");
+    return kFailure;
+  }
+  if (failed(result)) {
+    array.log().message("image failed");
+    return kFailure;
+  }
+  return kSuccess;
+}
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_AltairCam_libIsFrameReady(JNIEnv*, jobject) {
+  return frameReady.load(std::memory_order_relaxed) ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libGetLostFrames(JNIEnv*, jobject) {
+  return 0;
+}
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_AltairCam_libIsAvailable(JNIEnv* env, jobject obj,
+                                                                              jint id) {
+  if (id == 11) return (modelFlags() & kFlagCooler) != 0 ? JNI_TRUE : JNI_FALSE;
+  if (id < 0 || id > 6) return JNI_FALSE;
+  if (!cameraOpen()) return JNI_FALSE;
+  if (propertyReadable(id)) return JNI_TRUE;
+  logMessage(env, obj, unsupportedLine(id));
+  return JNI_FALSE;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libGetValue(JNIEnv*, jobject, jint id) {
+  if (!cameraOpen()) return 0;
+  HAltaircam h = ostravel.cameraHandle;
+  switch (id) {
+    case 0: {
+      uint16_t gain = 0;
+      return failed(Altaircam_get_ExpoAGain(h, &gain)) ? 0 : gain;
+    }
+    case 1: {
+      uint32_t us = 0;
+      return failed(Altaircam_get_ExpoTime(h, &us)) ? 0 : static_cast<jint>(us);
+    }
+    case 2: {
+      int32_t gamma = 0;
+      return failed(Altaircam_get_Gamma(h, &gamma)) ? 0 : gamma;
+    }
+    case 3:
+      return readWhiteBalance() ? ostravel.whiteBalanceGains[0] : 0;
+    case 4:
+      return readWhiteBalance() ? ostravel.whiteBalanceGains[2] : 0;
+    case 5: {
+      int32_t brightness = 0;
+      return failed(Altaircam_get_Brightness(h, &brightness)) ? 0 : brightness;
+    }
+    case 6: {
+      uint16_t speed = 0;
+      return failed(Altaircam_get_Speed(h, &speed)) ? 0 : speed;
+    }
+    case 13:
+      return Altaircam_get_MaxBitDepth(h);
+    default:
+      return 0;
+  }
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libGetMin(JNIEnv*, jobject, jint id) {
+  switch (id) {
+    case 0: {
+      uint16_t lo = 0, hi = 0, def = 0;
+      if (!cameraOpen() || failed(Altaircam_get_ExpoAGainRange(ostravel.cameraHandle, &lo, &hi, &def)))
+        return 0;
+      return lo;
+    }
+    case 1: {
+      uint32_t lo = 0, hi = 0, def = 0;
+      if (!cameraOpen() || failed(Altaircam_get_ExpTimeRange(ostravel.cameraHandle, &lo, &hi, &def)))
+        return 0;
+      return static_cast<jint>(lo);
+    }
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+      return fixedRangeEnd(id, true);
+    default:  // 6 starts at 0 without asking the SDK
+      return 0;
+  }
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libGetMax(JNIEnv*, jobject, jint id) {
+  switch (id) {
+    case 0: {
+      uint16_t lo = 0, hi = 0, def = 0;
+      if (!cameraOpen() || failed(Altaircam_get_ExpoAGainRange(ostravel.cameraHandle, &lo, &hi, &def)))
+        return 0;
+      return hi;
+    }
+    case 1: {
+      uint32_t lo = 0, hi = 0, def = 0;
+      if (!cameraOpen() || failed(Altaircam_get_ExpTimeRange(ostravel.cameraHandle, &lo, &hi, &def)))
+        return 0;
+      return static_cast<jint>(hi);
+    }
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+      return fixedRangeEnd(id, false);
+    case 6:
+      return cameraOpen() ? Altaircam_get_MaxSpeed(ostravel.cameraHandle) : 0;
+    default:
+      return 0;
+  }
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libSetValue(JNIEnv*, jobject, jint id,
+                                                                       jint value) {
+  HAltaircam h = ostravel.cameraHandle;
+  AltaircamResult result = 0;
+  switch (id) {
+    case 0:
+      if (!cameraOpen()) return kFailure;
+      result = Altaircam_put_ExpoAGain(h, static_cast<uint16_t>(value));
+      break;
+    case 1:
+      if (!cameraOpen()) return kFailure;
+      result = Altaircam_put_ExpoTime(h, static_cast<uint32_t>(value));
+      if (!failed(result)) ostravel.frameTimeoutMs = frameTimeoutFor(value);
+      break;
+    case 2:
+      if (!cameraOpen()) return kFailure;
+      result = Altaircam_put_Gamma(h, value);
+      break;
+    case 3:
+    case 4:
+      ostravel.whiteBalanceGains[id == 3 ? 0 : 2] = value;
+      if (!cameraOpen()) return kFailure;
+      result = Altaircam_put_WhiteBalanceGain(h, ostravel.whiteBalanceGains);
+      break;
+    case 5:
+      if (!cameraOpen()) return kFailure;
+      result = Altaircam_put_Brightness(h, value);
+      break;
+    case 6:
+      if (!cameraOpen()) return kFailure;
+      result = Altaircam_put_Speed(h, static_cast<uint16_t>(value));
+      break;
+    case 11:
+      if (!cameraOpen()) return kFailure;
+      result = Altaircam_put_Temperature(h, static_cast<int16_t>(static_cast<uint16_t>(value)));
+      break;
+    default:
+      return kSuccess;  // nothing to set
+  }
+  return failed(result) ? kFailure : kSuccess;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libPulseGuide(JNIEnv*, jobject, jint direction,
+                                                                         jint durationMs) {
+  if (!cameraOpen()) return kFailure;
+  // The SDK times the pulse itself.
+  return Altaircam_ST4PlusGuide(ostravel.cameraHandle, static_cast<uint32_t>(direction),
+                                static_cast<uint32_t>(durationMs));
+}
+
+JNIEXPORT jfloat JNICALL Java_qx_brennovar_tessaly_AltairCam_libGetTemp(JNIEnv*, jobject) {
+  if ((modelFlags() & kFlagTemperature) == 0 || !cameraOpen()) return 0.0f;
+  int16_t tenths = 0;
+  if (failed(Altaircam_get_Temperature(ostravel.cameraHandle, &tenths))) return 0.0f;
+  return static_cast<jfloat>(tenths / 10.0);
+}
+
+JNIEXPORT jfloat JNICALL Java_qx_brennovar_tessaly_AltairCam_libGetPixelSize(JNIEnv*, jobject) {
+  if (!cameraOpen()) return 0.0f;
+  float x = 0.0f, y = 0.0f;
+  if (failed(Altaircam_get_PixelSize(ostravel.cameraHandle, 0, &x, &y))) return 0.0f;
+  return x;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libBayerPattern(JNIEnv*, jobject) {
+  if (!cameraOpen()) return -1;
+  uint32_t code = 0, bits = 0;
+  if (failed(Altaircam_get_RawFormat(ostravel.cameraHandle, &code, &bits))) return -1;
+  return static_cast<jint>(code);
+}
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_AltairCam_libIsColorCam(JNIEnv*, jobject) {
+  const int32_t i = ostravel.cameraIndex;
+  const bool known = i >= 0 && i < ostravel.deviceCount && ostravel.deviceList[i].model != nullptr;
+  return known && (modelFlags() & kFlagMono) == 0 ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_AltairCam_libIsUSB3(JNIEnv*, jobject) {
+  const uint32_t flags = modelFlags();
+  return (flags & kFlagUsb3) != 0 && (flags & kFlagUsb3OnUsb2) == 0 ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_AltairCam_libIsUSB3Camera(JNIEnv*, jobject) {
+  return (modelFlags() & kFlagUsb3) != 0 ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_AltairCam_libGetCameraVendor(JNIEnv* env, jobject) {
+  return newString(env, "Altair");
+}
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_AltairCam_libGetCameraModel(JNIEnv* env, jobject) {
+  return newString(env, ostravel.modelName);
+}
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_AltairCam_libGetCameraFirmwareVersion(JNIEnv* env,
+                                                                                          jobject) {
+  return newString(env, "?");
+}
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_AltairCam_libGetCameraUniqueID(JNIEnv* env, jobject) {
+  return newString(env, "?");
+}
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_AltairCam_libGetErrorDesc(JNIEnv* env, jobject) {
+  return newString(env, "");
+}
+
+JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_AltairCam_libShowDialog(JNIEnv*, jobject) {}
+
+}  // extern "C"

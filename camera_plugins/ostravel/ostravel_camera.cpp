@@ -1,0 +1,75 @@
+// Ostravel's camera state, image buffer, device list and the SDK's event callback.
+#include "ostravel_camera.h"
+
+#include <climits>
+#include <cstring>
+#include <cwchar>
+#include <new>
+
+#include "plugin_log.h"
+
+OstravelState ostravel;
+std::atomic<bool> frameReady{false};
+
+void onCameraEvent(uint32_t event, void* /*context*/) {
+  // Nothing else is handed over with the flag, so no ordering beyond its own is needed.
+  if (event == kEventImage) frameReady.store(true, std::memory_order_relaxed);
+}
+
+bool allocImageBuffer(JNIEnv* env, jobject obj) {
+  logMessage(env, obj, "Allocating image buffer");
+  ostravel.imageBuffer.reset();
+  const int64_t bytes = int64_t{ostravel.maxWidth} * ostravel.maxHeight * (ostravel.sixteenBit ? 2 : 1);
+  // A size that a 32-bit count cannot hold is no buffer at all, never a wrapped small one.
+  const bool representable = bytes >= 0 && bytes <= INT32_MAX;
+  ostravel.frameSize = representable ? static_cast<int32_t>(bytes) : 0;
+  logMessageWithValue(env, obj, "buffer size: ", ostravel.frameSize);
+  if (!representable) return false;
+  ostravel.imageBuffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(ostravel.frameSize)]);
+  return ostravel.imageBuffer != nullptr;
+}
+
+size_t convertDisplayName(const wchar_t* name, char* out, size_t room) {
+  if (room == 0) return 0;
+  size_t length = 0;
+  std::mbstate_t shift{};
+  for (size_t i = 0; i < 64 && name[i] != L'\0'; ++i) {
+    char bytes[MB_LEN_MAX];
+    size_t n = std::wcrtomb(bytes, name[i], &shift);
+    if (n == static_cast<size_t>(-1)) {
+      bytes[0] = '?';
+      n = 1;
+      shift = std::mbstate_t{};
+    }
+    if (length + n > room - 1) break;  // no room for the whole character
+    std::memcpy(out + length, bytes, n);
+    length += n;
+  }
+  out[length] = '\0';
+  return length;
+}
+
+int32_t enumerateDevices() {
+  const uint32_t count = Altaircam_EnumV2(ostravel.deviceList);
+  ostravel.deviceCount =
+      count > static_cast<uint32_t>(kDeviceRoom) ? kDeviceRoom : static_cast<int32_t>(count);
+  return static_cast<int32_t>(count);
+}
+
+uint32_t modelFlags() {
+  const int32_t i = ostravel.cameraIndex;
+  if (i < 0 || i >= ostravel.deviceCount || ostravel.deviceList[i].model == nullptr) return 0;
+  return static_cast<uint32_t>(ostravel.deviceList[i].model->flag);
+}
+
+int64_t expectedFrameBytes() {
+  const bool region = ostravel.clipOnThisCamera && ostravel.clipWidth > 0 && ostravel.clipHeight > 0;
+  const int64_t pixels = region ? int64_t{ostravel.clipWidth} * ostravel.clipHeight
+                                : int64_t{ostravel.maxWidth} * ostravel.maxHeight;
+  return pixels * (ostravel.sixteenBit ? 2 : 1);
+}
+
+int32_t frameTimeoutFor(int32_t exposureUs) {
+  const int32_t twice = exposureUs / 1000 * 2;
+  return twice < 1000 ? 1000 : twice;
+}

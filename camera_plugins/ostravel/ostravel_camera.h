@@ -1,0 +1,83 @@
+// Ostravel's process-wide camera state and the helpers its native methods share.
+#pragma once
+
+#include <jni.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "altaircam.h"
+
+// Model flag bits that the plug-in tests (the low 32 bits of the model's flag word).
+constexpr uint32_t kFlagMono = 0x10;
+constexpr uint32_t kFlagUsb3 = 0x40;
+constexpr uint32_t kFlagUsb3OnUsb2 = 0x100;
+constexpr uint32_t kFlagTemperature = 0x400;
+constexpr uint32_t kFlagCooler = 0x20000;
+
+// Option numbers of Altaircam_put_Option.
+constexpr uint32_t kOptionRaw = 4;
+constexpr uint32_t kOptionSampleDepth = 6;
+constexpr uint32_t kOptionFan = 7;
+
+// The SDK's event code for a frame that is ready.
+constexpr uint32_t kEventImage = 4;
+// The SDK's result for a wait that ran out of time.
+constexpr AltaircamResult kWaitTimedOut = static_cast<AltaircamResult>(0x8001011Fu);
+
+constexpr int32_t kDeviceRoom = ALTAIRCAM_MAX;
+constexpr size_t kModelNameBytes = 100;  // with its terminator
+constexpr size_t kCameraListBytes = 500;
+
+struct OstravelState {
+  AltaircamDeviceV2 deviceList[kDeviceRoom] = {};
+  int32_t deviceCount = 0;  // records of deviceList that the last enumeration filled
+  int32_t cameraIndex = 0;
+  HAltaircam cameraHandle = nullptr;
+  int32_t maxWidth = 0;
+  int32_t maxHeight = 0;
+  int32_t clipWidth = 0;
+  int32_t clipHeight = 0;
+  // The region that the open camera was given; a region kept from an earlier camera does not
+  // describe the frames the SDK writes now.
+  bool clipOnThisCamera = false;
+  int32_t whiteBalanceGains[3] = {0, 0, 0};
+  bool sixteenBit = false;
+  int32_t frameSize = 0;
+  std::unique_ptr<uint8_t[]> imageBuffer;
+  char modelName[kModelNameBytes] = {};
+  int32_t frameTimeoutMs = 1000;
+};
+
+extern OstravelState ostravel;
+// Set by the SDK's thread when it reports a frame; never cleared.
+extern std::atomic<bool> frameReady;
+
+// The SDK's event callback: runs on the SDK's thread, so it touches nothing but frameReady.
+void onCameraEvent(uint32_t event, void* context);
+
+// Logs, sizes and remakes imageBuffer from the maximum size and sample depth; false when the
+// block could not be made.
+bool allocImageBuffer(JNIEnv* env, jobject obj);
+
+// Converts a display name (at most 64 wide characters) into a multibyte text of at most room - 1
+// bytes and its terminator, character by character, so that nothing is cut inside a character;
+// a character the conversion cannot represent becomes '?'. Gives the text's length.
+size_t convertDisplayName(const wchar_t* name, char* out, size_t room);
+
+// Runs Altaircam_EnumV2 into deviceList; gives the SDK's count.
+int32_t enumerateDevices();
+
+// The model flag word's low 32 bits of the device record at cameraIndex, 0 when no enumeration
+// filled that record.
+uint32_t modelFlags();
+
+// Bytes of one frame: the region of the open camera (the maximum size while it has none) times
+// 1 or 2 bytes per sample.
+int64_t expectedFrameBytes();
+
+// The frame wait time-out for an exposure in microseconds: twice the whole milliseconds, at
+// least 1000.
+int32_t frameTimeoutFor(int32_t exposureUs);
