@@ -1,0 +1,115 @@
+// Quessaro's state and shared helpers: property mapping, config look-up, frame buffer, texts.
+#include "quessaro_camera.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "plugin_log.h"
+
+QuessaroState quessaro;
+
+bool mapControlToConfig(jint propertyId, POAConfig* config) {
+  // PropertyId 0 to 11, in order.
+  static const POAConfig configs[] = {1, 0, 4, 5, 6, 7, 2, 16, 17, 18, 19, 26};
+  if (propertyId < 0 || propertyId >= static_cast<jint>(sizeof configs / sizeof configs[0])) return false;
+  *config = configs[propertyId];
+  return true;
+}
+
+bool findConfigAttributes(POAConfig config, POAConfigAttributes* attributes) {
+  int32_t count = 0;
+  if (POAGetConfigsCount(quessaro.cameraId, &count) != POA_OK || count <= 0) return false;
+  for (int32_t position = 0; position < count; ++position) {
+    POAConfigAttributes candidate{};
+    if (POAGetConfigAttributes(quessaro.cameraId, position, &candidate) != POA_OK) continue;
+    if (candidate.configId == config) {
+      *attributes = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool allocImageBuffer(JNIEnv* env, jobject obj) {
+  logMessage(env, obj, "Allocating image buffer");
+  quessaro.imageBuffer.reset();
+  int32_t width = 0;
+  int32_t height = 0;
+  if (POAGetImageSize(quessaro.cameraId, &width, &height) != POA_OK) {
+    width = 0;
+    height = 0;
+  }
+  // In 64 bits, so that a size no frame array could have is refused instead of wrapping.
+  const int64_t bytes = static_cast<int64_t>(width) * height * (quessaro.sixteenBit ? 2 : 1);
+  const bool representable = bytes >= 0 && bytes <= std::numeric_limits<int32_t>::max();
+  quessaro.frameSize = representable ? static_cast<int32_t>(bytes) : 0;
+  logMessageWithValue(env, obj, "buffer size: ", quessaro.frameSize);
+  if (!representable) return false;
+  quessaro.imageBuffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(quessaro.frameSize)]);
+  return quessaro.imageBuffer != nullptr;
+}
+
+int32_t frameTimeoutFor(jint exposureUs, bool automatic) {
+  return automatic ? 60000 : exposureUs / 500 + 500;
+}
+
+void buildCameraNameList(char* text, size_t capacity) {
+  std::memset(text, 0, capacity);
+  size_t used = 0;
+  const int32_t count = POAGetCameraCount();
+  for (int32_t index = 0; index < count; ++index) {
+    // A record of its own: the open camera's cameraProperties stay as they are.
+    POACameraProperties properties{};
+    if (POAGetCameraProperties(index, &properties) != POA_OK) continue;
+    char name[sizeof properties.cameraModelName];
+    copySdkText(name, sizeof name, properties.cameraModelName, sizeof properties.cameraModelName);
+    const size_t length = std::strlen(name);
+    if (used + length + 2 >= capacity) continue;  // the terminator must still fit
+    std::memcpy(text + used, name, length);
+    std::memcpy(text + used + length, "!!", 2);
+    used += length + 2;
+  }
+}
+
+namespace {
+
+bool continuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+void copySdkText(char* target, size_t capacity, const char* source, size_t sourceBytes) {
+  if (capacity == 0) return;
+  const size_t length = strnlen(source, sourceBytes);
+  size_t out = 0;
+  for (size_t i = 0; i < length && out + 1 < capacity;) {
+    const auto c = static_cast<unsigned char>(source[i]);
+    size_t run = 0;
+    if (c < 0x80) {
+      run = 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      run = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      run = 3;
+    }
+    bool whole = run > 0 && i + run <= length && out + run < capacity;
+    for (size_t k = 1; whole && k < run; ++k) whole = continuation(static_cast<unsigned char>(source[i + k]));
+    if (whole) {
+      std::memcpy(target + out, source + i, run);
+      out += run;
+      i += run;
+    } else {
+      target[out++] = '?';
+      i += 1;
+    }
+  }
+  target[out] = '\0';
+}
+
+jstring newJavaString(JNIEnv* env, const char* text) {
+  jstring result = env->NewStringUTF(text);
+  if (result == nullptr) env->ExceptionClear();
+  return result;
+}

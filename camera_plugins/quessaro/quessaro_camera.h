@@ -1,0 +1,54 @@
+// Quessaro's camera state record and the helpers its native methods share.
+#pragma once
+
+#include <jni.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "PlayerOneCamera.h"
+
+// Process-wide, as the host expects: one camera per plug-in, whichever Java object calls.
+struct QuessaroState {
+  POACameraProperties cameraProperties{};  // of the last libInitCam, kept after a failed open
+  int32_t cameraId = 0;                    // handed to every SDK call that takes a camera
+  int32_t binning = 1;                     // last factor asked for, even when the SDK refused it
+  bool sixteenBit = false;                 // last video mode was 2, even when the SDK refused it
+  int32_t frameSize = 0;                   // bytes per frame, fixed at each libStartAcquisition
+  std::unique_ptr<uint8_t[]> imageBuffer;  // frames never pass through it; none: frames are refused
+  int32_t frameTimeoutMs = 1000;           // how long POAGetImageData may wait
+};
+
+extern QuessaroState quessaro;
+
+// Result codes of the native methods.
+constexpr jint kSuccess = 0;
+constexpr jint kFailure = 3;
+
+// The SDK config behind a PropertyId (0 to 11); false for any other id, which has none.
+bool mapControlToConfig(jint propertyId, POAConfig* config);
+
+// The attribute record of a config, looked up by number among the camera's configs; false when
+// the camera does not list it.
+bool findConfigAttributes(POAConfig config, POAConfigAttributes* attributes);
+
+// Fixes frameSize from the current region and sample depth and remakes imageBuffer; logs what it
+// does. False when the block could not be made.
+bool allocImageBuffer(JNIEnv* env, jobject obj);
+
+// The frame time-out after the exposure was set: 60000 ms with automatic exposure, otherwise
+// about twice the exposure plus half a second.
+int32_t frameTimeoutFor(jint exposureUs, bool automatic);
+
+// The camera list: every readable camera's model name followed by "!!", within 499 characters;
+// a name that does not fit whole with its separator is left out. Writes a terminated text.
+void buildCameraNameList(char* text, size_t capacity);
+
+// Copies an SDK text of at most sourceBytes bytes (it may lack its terminator) into target as a
+// terminated text that NewStringUTF accepts: bytes that do not form UTF-8 become '?'.
+void copySdkText(char* target, size_t capacity, const char* source, size_t sourceBytes);
+
+// A Java string of an ASCII or checked text; nullptr, with nothing pending, when the JVM has no
+// memory for it.
+jstring newJavaString(JNIEnv* env, const char* text);

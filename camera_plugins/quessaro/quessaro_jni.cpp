@@ -1,0 +1,330 @@
+// Quessaro's native methods: the host class Quessaro on top of the Player One POA functions.
+#include "qx_brennovar_tessaly_Quessaro.h"  // first: a wrong name or signature fails the build
+
+#include <cstring>
+
+#include "PlayerOneCamera.h"
+#include "frame_array.h"
+#include "plugin_log.h"
+#include "quessaro_camera.h"
+#include "win_api.h"
+
+namespace {
+
+// The SDK's records carry their flags in the low byte of an int.
+jboolean flag(POABool value) {
+  return (value & 0xFF) != 0 ? JNI_TRUE : JNI_FALSE;
+}
+
+jboolean usb3() {
+  return flag(quessaro.cameraProperties.isUsb3Speed);
+}
+
+jstring unknownText(JNIEnv* env) {
+  return newJavaString(env, "?");
+}
+
+// Size of the camera list's text buffer, terminator included.
+constexpr size_t kCameraListBytes = 500;
+
+}  // namespace
+
+extern "C" {
+
+// Camera list and opening.
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libNumberCams(JNIEnv*, jobject) {
+  return POAGetCameraCount();
+}
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Quessaro_libCamNames(JNIEnv* env, jobject) {
+  char names[kCameraListBytes];
+  buildCameraNameList(names, sizeof names);
+  return newJavaString(env, names);
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libCheckLink(JNIEnv*, jobject) {
+  return POAGetCameraCount() <= 0 ? 1 : 0;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libInitCam(JNIEnv* env, jobject obj, jint index) {
+  if (POAGetCameraProperties(index, &quessaro.cameraProperties) != POA_OK) {
+    logMessage(env, obj, "could not init camera");
+    return kFailure;
+  }
+  quessaro.cameraId = quessaro.cameraProperties.cameraId;
+  if (POAOpenCamera(quessaro.cameraId) != POA_OK) {
+    logMessage(env, obj, "could not init camera");
+    return kFailure;
+  }
+  // Binning, sample depth and time-out keep their values across openings.
+  return POAInitCamera(quessaro.cameraId) == POA_OK ? kSuccess : kFailure;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libCloseCam(JNIEnv*, jobject) {
+  return POACloseCamera(quessaro.cameraId);
+}
+
+// Region, binning and sample depth.
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libSetClip(JNIEnv* env, jobject obj, jint x, jint y,
+                                                                     jint width, jint height) {
+  // The SDK takes no new size while exposing; the host starts again, which also fixes frameSize.
+  int32_t state = POA_STATE_CLOSED;
+  if (POAGetCameraState(quessaro.cameraId, &state) == POA_OK && state == POA_STATE_EXPOSING) {
+    POAStopExposure(quessaro.cameraId);
+  }
+  if (POASetImageSize(quessaro.cameraId, width, height) != POA_OK) {
+    logMessage(env, obj, "could not set clip");
+    return kFailure;
+  }
+  POASetImageStartPos(quessaro.cameraId, x, y);
+  return kSuccess;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libSetBinning(JNIEnv*, jobject, jint factor) {
+  if (factor <= 0) return kFailure;  // binning divides the maximum size
+  quessaro.binning = factor;
+  return POASetImageBin(quessaro.cameraId, factor) == POA_OK ? kSuccess : kFailure;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libGetMaxBinning(JNIEnv*, jobject) {
+  jint count = 0;
+  for (int32_t factor : quessaro.cameraProperties.bins) {
+    if (factor <= 0) break;
+    ++count;
+  }
+  return count;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libGetMaxWidth(JNIEnv*, jobject) {
+  return quessaro.cameraProperties.maxWidth / quessaro.binning;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libGetMaxHeight(JNIEnv*, jobject) {
+  return quessaro.cameraProperties.maxHeight / quessaro.binning;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libGetWidth(JNIEnv*, jobject) {
+  int32_t width = 0;
+  int32_t height = 0;
+  return POAGetImageSize(quessaro.cameraId, &width, &height) == POA_OK ? width : 0;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libGetHeight(JNIEnv*, jobject) {
+  int32_t width = 0;
+  int32_t height = 0;
+  return POAGetImageSize(quessaro.cameraId, &width, &height) == POA_OK ? height : 0;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libSetVideoMode(JNIEnv* env, jobject obj,
+                                                                          jint mode) {
+  // Only mode 2 asks for 16-bit samples; every other mode gives 8-bit ones.
+  quessaro.sixteenBit = mode == 2;
+  if (POASetImageFormat(quessaro.cameraId, quessaro.sixteenBit ? POA_FORMAT_RAW16 : POA_FORMAT_RAW8) !=
+      POA_OK) {
+    logMessage(env, obj, "could not set video mode");
+    return kFailure;
+  }
+  return kSuccess;
+}
+
+// Acquisition and frames.
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libStartAcquisition(JNIEnv* env, jobject obj) {
+  if (!allocImageBuffer(env, obj)) {
+    logMessage(env, obj, "Could not allocate image buffer");
+    return kFailure;
+  }
+  logMessage(env, obj, "starting acquisition");
+  // 0: continuous capture, one frame per libAcquireSingleFrame until stopped.
+  return POAStartExposure(quessaro.cameraId, 0) == POA_OK ? kSuccess : kFailure;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libStopAcquisition(JNIEnv* env, jobject obj) {
+  logMessage(env, obj, "stop capture");
+  return POAStopExposure(quessaro.cameraId);
+}
+
+// One length test, one pin, one SDK call that writes the frame straight into the host's array,
+// one release: nothing is copied or allocated here.
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libAcquireSingleFrame(JNIEnv* env, jobject obj,
+                                                                                jint, jbyteArray frameArray,
+                                                                                jint,
+                                                                                jboolean useArrayElements) {
+  if (frameArray == nullptr) {  // no array to measure or pin
+    logMessage(env, obj, "invalid memory");
+    return kFailure;
+  }
+  PinnedFrameArray frame(env, obj, frameArray);
+  if (frame.length() != quessaro.frameSize) {
+    logMessage(env, obj, "invalid payload size");
+    return kFailure;
+  }
+  jbyte* data = frame.pin(useArrayElements != JNI_FALSE);
+  if (data == nullptr) return kFailure;  // "invalid memory" is logged
+  if (!quessaro.imageBuffer) {
+    frame.log().message("invalid memory");  // sent once the array is released
+    return kFailure;
+  }
+  // The wait for the frame happens here, with the array pinned.
+  const POAStatus status = POAGetImageData(quessaro.cameraId, reinterpret_cast<uint8_t*>(data),
+                                           quessaro.frameSize, quessaro.frameTimeoutMs);
+  frame.release();
+  if (status != POA_OK) {
+    logMessageWithValue(env, obj, "image capture failed with code: ", status);
+    return kFailure;
+  }
+  return kSuccess;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libGetLostFrames(JNIEnv*, jobject) {
+  int32_t count = 0;
+  return POAGetDroppedImagesCount(quessaro.cameraId, &count) == POA_OK ? count : 0;
+}
+
+// Settings by PropertyId. An id without a config reaches no SDK call.
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Quessaro_libIsAvailable(JNIEnv*, jobject,
+                                                                             jint propertyId) {
+  POAConfig config = 0;
+  POAConfigAttributes attributes{};
+  if (!mapControlToConfig(propertyId, &config) || !findConfigAttributes(config, &attributes))
+    return JNI_FALSE;
+  return attributes.isWritable != POA_FALSE ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libGetValue(JNIEnv*, jobject, jint propertyId) {
+  POAConfig config = 0;
+  if (!mapControlToConfig(propertyId, &config)) return 0;
+  POAConfigValue value;
+  std::memset(&value, 0, sizeof value);
+  POABool automatic = POA_FALSE;
+  return POAGetConfig(quessaro.cameraId, config, &value, &automatic) == POA_OK ? value.intValue : 0;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libGetMin(JNIEnv*, jobject, jint propertyId) {
+  POAConfig config = 0;
+  POAConfigAttributes attributes{};
+  if (!mapControlToConfig(propertyId, &config) || !findConfigAttributes(config, &attributes)) return 0;
+  return attributes.minValue.intValue;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libGetMax(JNIEnv*, jobject, jint propertyId) {
+  POAConfig config = 0;
+  POAConfigAttributes attributes{};
+  if (!mapControlToConfig(propertyId, &config) || !findConfigAttributes(config, &attributes)) return 0;
+  return attributes.maxValue.intValue;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libSetValue(JNIEnv*, jobject, jint propertyId,
+                                                                      jint value, jboolean automatic) {
+  POAConfig config = 0;
+  if (!mapControlToConfig(propertyId, &config)) return kFailure;
+  const bool isAuto = automatic != JNI_FALSE;
+  // The exposure decides the frame wait, also when the SDK refuses it.
+  if (propertyId == 1) quessaro.frameTimeoutMs = frameTimeoutFor(value, isAuto);
+  POAConfigValue setting;
+  std::memset(&setting, 0, sizeof setting);
+  setting.intValue = value;
+  return POASetConfig(quessaro.cameraId, config, setting, isAuto ? POA_TRUE : POA_FALSE) == POA_OK ? kSuccess
+                                                                                                   : kFailure;
+}
+
+// Sensor data.
+
+JNIEXPORT jfloat JNICALL Java_qx_brennovar_tessaly_Quessaro_libGetTemp(JNIEnv*, jobject) {
+  POAConfigValue value;
+  std::memset(&value, 0, sizeof value);
+  POABool automatic = POA_FALSE;
+  if (POAGetConfig(quessaro.cameraId, POA_TEMPERATURE, &value, &automatic) != POA_OK) return 0.0f;
+  return static_cast<jfloat>(value.floatValue);
+}
+
+JNIEXPORT jfloat JNICALL Java_qx_brennovar_tessaly_Quessaro_libGetElectronsPerADU(JNIEnv*, jobject) {
+  POAConfigValue value;
+  std::memset(&value, 0, sizeof value);
+  POABool automatic = POA_FALSE;
+  if (POAGetConfig(quessaro.cameraId, POA_ELECTRONS_PER_ADU, &value, &automatic) != POA_OK) return 0.0f;
+  return static_cast<jfloat>(value.intValue);  // the SDK gives this config in its integer member
+}
+
+JNIEXPORT jfloat JNICALL Java_qx_brennovar_tessaly_Quessaro_libGetPixelSize(JNIEnv*, jobject) {
+  return static_cast<jfloat>(quessaro.cameraProperties.pixelSizeUm);
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libGetBitDepth(JNIEnv*, jobject) {
+  return quessaro.cameraProperties.bitDepth;
+}
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Quessaro_libIsColorCam(JNIEnv*, jobject) {
+  return flag(quessaro.cameraProperties.isColorCamera);
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libBayerPattern(JNIEnv*, jobject) {
+  return quessaro.cameraProperties.bayerPattern;
+}
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Quessaro_libIsUSB3(JNIEnv*, jobject) {
+  return usb3();
+}
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Quessaro_libIsUSB3Camera(JNIEnv*, jobject) {
+  return usb3();
+}
+
+// Guide pulses: the ST-4 output of the direction is on for as long as this thread sleeps.
+
+JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Quessaro_libPulseGuide(JNIEnv* env, jobject obj,
+                                                                        jint direction, jint durationMs) {
+  if (direction < 0 || direction > 3) {
+    logMessageWithValue(env, obj, "guide pulse refused, no such direction: ", direction);
+    return;
+  }
+  if (durationMs < 0) {
+    logMessageWithValue(env, obj, "guide pulse refused, negative duration: ", durationMs);
+    return;
+  }
+  logMessageWithValue(env, obj, "start guiding -> direction: ", direction);
+  const POAConfig config = POA_GUIDE_NORTH + direction;
+  POAConfigValue on;
+  std::memset(&on, 0, sizeof on);
+  on.intValue = 1;
+  const POAStatus started = POASetConfig(quessaro.cameraId, config, on, POA_FALSE);
+  Sleep(static_cast<DWORD>(durationMs));
+  POAConfigValue off;
+  std::memset(&off, 0, sizeof off);
+  const POAStatus stopped = POASetConfig(quessaro.cameraId, config, off, POA_FALSE);
+  if (started != POA_OK) logMessageWithValue(env, obj, "guiding start failed with: ", started);
+  if (stopped != POA_OK) logMessageWithValue(env, obj, "guiding stop failed with: ", stopped);
+}
+
+// Camera texts.
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Quessaro_libGetCameraVendor(JNIEnv* env, jobject) {
+  return newJavaString(env, "PlayerOne");
+}
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Quessaro_libGetCameraModel(JNIEnv* env, jobject) {
+  char model[sizeof quessaro.cameraProperties.cameraModelName];
+  copySdkText(model, sizeof model, quessaro.cameraProperties.cameraModelName,
+              sizeof quessaro.cameraProperties.cameraModelName);
+  return newJavaString(env, model);
+}
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Quessaro_libGetCameraFirmwareVersion(JNIEnv* env,
+                                                                                         jobject) {
+  return unknownText(env);
+}
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Quessaro_libGetCameraUniqueID(JNIEnv* env, jobject) {
+  return unknownText(env);
+}
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Quessaro_libGetErrorDesc(JNIEnv* env, jobject) {
+  return newJavaString(env, "");  // failures go to the log instead
+}
+
+JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Quessaro_libShowDialog(JNIEnv*, jobject) {}
+
+}  // extern "C"

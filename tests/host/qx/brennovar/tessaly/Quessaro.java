@@ -1,0 +1,132 @@
+// Host stand-in of the Player One camera class: its native methods and the log lines it receives.
+package qx.brennovar.tessaly;
+
+import java.util.ArrayList;
+import java.util.List;
+
+public class Quessaro {
+  /** One logFromNative call: the text, and the int when the (String, int) overload was used. */
+  public static final class LogLine {
+    public final String text;
+    public final boolean hasValue;
+    public final int value;
+
+    LogLine(String text, boolean hasValue, int value) {
+      this.text = text;
+      this.hasValue = hasValue;
+      this.value = value;
+    }
+
+    @Override
+    public String toString() {
+      return hasValue ? text + value : text;
+    }
+  }
+
+  private final List<LogLine> logLines = new ArrayList<>();
+  private boolean echo = true;
+
+  /** The lines logged so far, oldest first. */
+  public List<LogLine> logLines() {
+    return logLines;
+  }
+
+  public void clearLog() {
+    logLines.clear();
+  }
+
+  /** Whether each line is also printed as it arrives. */
+  public void setEcho(boolean on) {
+    echo = on;
+  }
+
+  public void logFromNative(String text) {
+    record(new LogLine(text, false, 0));
+  }
+
+  public void logFromNative(String text, int value) {
+    record(new LogLine(text, true, value));
+  }
+
+  private void record(LogLine line) {
+    logLines.add(line);
+    if (echo) {
+      System.out.println("[Quessaro] " + line);
+    }
+  }
+
+  public native int libNumberCams();
+
+  public native String libCamNames();
+
+  public native int libCheckLink();
+
+  public native int libInitCam(int index);
+
+  public native int libCloseCam();
+
+  public native int libSetClip(int x, int y, int width, int height);
+
+  public native int libSetBinning(int factor);
+
+  public native int libGetMaxBinning();
+
+  public native int libGetMaxWidth();
+
+  public native int libGetMaxHeight();
+
+  public native int libGetWidth();
+
+  public native int libGetHeight();
+
+  public native int libSetVideoMode(int mode);
+
+  public native int libStartAcquisition();
+
+  public native int libStopAcquisition();
+
+  /** The first and third arguments carry nothing the plug-in reads. */
+  public native int libAcquireSingleFrame(int unused1, byte[] frame, int unused3, boolean useArrayElements);
+
+  public native int libGetLostFrames();
+
+  public native boolean libIsAvailable(int propertyId);
+
+  public native int libGetValue(int propertyId);
+
+  public native int libGetMin(int propertyId);
+
+  public native int libGetMax(int propertyId);
+
+  public native int libSetValue(int propertyId, int value, boolean auto);
+
+  public native float libGetTemp();
+
+  public native float libGetElectronsPerADU();
+
+  public native float libGetPixelSize();
+
+  public native int libGetBitDepth();
+
+  public native boolean libIsColorCam();
+
+  public native int libBayerPattern();
+
+  public native boolean libIsUSB3();
+
+  public native boolean libIsUSB3Camera();
+
+  public native void libPulseGuide(int direction, int durationMs);
+
+  public native String libGetCameraVendor();
+
+  public native String libGetCameraModel();
+
+  public native String libGetCameraFirmwareVersion();
+
+  public native String libGetCameraUniqueID();
+
+  public native String libGetErrorDesc();
+
+  public native void libShowDialog();
+}
