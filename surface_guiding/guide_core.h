@@ -15,17 +15,18 @@
 // - dark_bright_levels(img, w, h): mean of the five darkest / brightest of the w * h pixels and their sum.
 // - build_stretch_table / fill_stretch_table write s->grey_table and its key; apply_grey_table maps in place.
 // - setup_box(...): 0 or -3. Refuses with -3, before reading anything, a null frame, a frame under
-//   200 x 200, and (after the move of the right and bottom sides) a box under 16 wide or high, with
-//   a negative corner, or not inside the frame; the state then keeps the stored format and box
-//   (box_x, box_y after the move) and has no references. Running out of memory also gives -3.
+//   200 x 200 (box as given), and after the move of the right and bottom sides a box under 16 wide
+//   or high, with a negative corner, not inside the frame or of more than INT32_MAX / 255 pixels
+//   (its sums would not fit 32 bits); the state then keeps the stored format and the moved box and
+//   has no references. Running out of memory also gives -3.
 // - cut_reference(s, w, h, x, y, grey, bx, by, out): out holds (w / bx) * (h / by) bytes; grey is the
 //   s->frame_width x s->frame_height grey frame. Pixels the margin block or a 5 x 5 mean would need
 //   from outside the frame are read at clamped coordinates (each coordinate moved to the nearest
 //   one inside the frame); everything else is the plain definition.
 // - build_coarse_reference / build_fine_reference(s, x, y, grey): replace the references at corner
 //   (x, y) with the same clamping; false only when memory runs out (the reference is then absent).
-//   A reference with bright - dark < 15 is left as cut (identity) while no stretch table has been
-//   built in this state (s->stretch_table_built false), otherwise mapped by s->grey_table as it is.
+//   A reference with bright - dark < 15 goes through s->grey_table as it stands: the identity until
+//   the first table (stretch or search map) is written in this state, the table last written after.
 // - select_auto_box(s, frame, width, height, is_8bit, is_colour): 0, -3 or -4; writes last_auto_box.
 // - coarse_search(s, grey, bx, by, &xc, &yc) and fine_search(s, grey, xc, yc, box_w, box_h, &xf, &yf):
 //   0 with the corner written, or -1 (outputs untouched). The fine region's 5 x 5 means clamp too.
@@ -82,7 +83,6 @@ struct GuideState {
   bool refresh_requested;
   uint64_t acceptance_limit;
   // The library's own from here on.
-  bool stretch_table_built;  // a stretch table has been built in grey_table in this state
   GuideScratch scratch;
 };
 
@@ -130,7 +130,15 @@ bool build_fine_reference(GuideState* s, int32_t x, int32_t y, const uint8_t* gr
 int32_t select_auto_box(GuideState* s, const GuideFrame* frame, int32_t width, int32_t height, bool is_8bit,
                         bool is_colour);
 
+// The candidate loop of select_auto_box on a binned frame of nx x ny cells: the best score (0 when
+// no candidate scored) and its winning cells (0, 0 then).
+uint64_t auto_box_search_cells(const uint8_t* cells, int32_t nx, int32_t ny, int32_t* cx, int32_t* cy);
+
 // Searches and offset.
+// The window loop of coarse_search on a binned frame of nx x ny cells: 0 with the window's top-left
+// cell (u, v), or -1.
+int32_t coarse_search_cells(GuideState* s, const uint8_t* cells, int32_t nx, int32_t ny, int32_t* u,
+                            int32_t* v);
 int32_t coarse_search(GuideState* s, const uint8_t* grey, int32_t bx, int32_t by, int32_t* xc, int32_t* yc);
 int32_t fine_search(GuideState* s, const uint8_t* grey, int32_t xc, int32_t yc, int32_t box_w, int32_t box_h,
                     int32_t* xf, int32_t* yf);

@@ -11,7 +11,8 @@ void init_guide_state(GuideState* s) {
   memset(s, 0, sizeof(*s));
   s->grey_key_dark = 255;
   s->grey_key_bright = 0;
-  // The map has no meaning before a table is built; the identity keeps it harmless.
+  // Until a first table is written the map is the identity: a low-contrast reference of a new
+  // state then stays as it was cut.
   for (int32_t i = 0; i < 256; ++i) s->grey_table[i] = static_cast<uint8_t>(i);
 }
 

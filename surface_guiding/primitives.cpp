@@ -155,7 +155,6 @@ void build_stretch_table(GuideState* s, uint8_t dark, uint8_t bright) {
   if (range < 15) return;
   const double scale = 255.0 / range;
   for (int32_t i = 0; i < 256; ++i) s->grey_table[i] = map_value(i, dark, scale);
-  s->stretch_table_built = true;
 }
 
 void fill_stretch_table(GuideState* s, uint8_t offset, double scale) {

@@ -27,11 +27,11 @@ void drop_references(GuideState* s) {
 }
 
 // Levels, stretch and stretched sum of a freshly cut reference. A low-contrast reference goes
-// through the map as it stands, or through the identity while no stretch table exists yet.
+// through the map as it stands: the identity in a new state, else the table last written.
 GreyLevels stretch_reference(GuideState* s, uint8_t* ref, int32_t w, int32_t h, int32_t* stretched_sum) {
   const GreyLevels levels = dark_bright_levels(ref, w, h);
   build_stretch_table(s, levels.dark, levels.bright);
-  if (levels.bright - levels.dark >= 15 || s->stretch_table_built) apply_grey_table(ref, w, h, s->grey_table);
+  apply_grey_table(ref, w, h, s->grey_table);
   const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
   uint32_t sum = 0;
   for (size_t i = 0; i < n; ++i) sum += ref[i];
@@ -136,10 +136,14 @@ int32_t setup_box(GuideState* s, const GuideFrame* frame, int32_t width, int32_t
   if (!frame || width < 200 || height < 200) return GUIDE_FRAME_TOO_SMALL;
   // Boxes that cannot be measured are refused before anything is read: they would divide by a
   // zero bin factor, read outside the frame or overflow the sums.
-  if (w < 16 || h < 16) return GUIDE_FRAME_TOO_SMALL;
-  if (static_cast<int64_t>(s->box_x) + w >= width) s->box_x = width - w - 1;
-  if (static_cast<int64_t>(s->box_y) + h >= height) s->box_y = height - h - 1;
-  if (s->box_x < 0 || s->box_y < 0 || static_cast<int64_t>(s->box_x) + w > width ||
+  const int64_t moved_x = static_cast<int64_t>(x) + w >= width ? static_cast<int64_t>(width) - w - 1 : x;
+  const int64_t moved_y = static_cast<int64_t>(y) + h >= height ? static_cast<int64_t>(height) - h - 1 : y;
+  // A box of negative size can move past the 32-bit range; it stays as given and is refused.
+  if (moved_x > INT32_MAX || moved_y > INT32_MAX) return GUIDE_FRAME_TOO_SMALL;
+  s->box_x = static_cast<int32_t>(moved_x);
+  s->box_y = static_cast<int32_t>(moved_y);
+  if (moved_x < 0 || moved_y < 0) return GUIDE_FRAME_TOO_SMALL;
+  if (w < 16 || h < 16 || static_cast<int64_t>(s->box_x) + w > width ||
       static_cast<int64_t>(s->box_y) + h > height || static_cast<int64_t>(w) * h > kMaxBoxPixels)
     return GUIDE_FRAME_TOO_SMALL;
 

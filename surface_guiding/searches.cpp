@@ -1,14 +1,8 @@
 // The per-frame measurement: coarse search on the binned frame, fine search around its hit, refresh.
 #include "guide_internal.h"
 
-int32_t coarse_search(GuideState* s, const uint8_t* grey, int32_t bx, int32_t by, int32_t* xc, int32_t* yc) {
-  if (bx < 1 || by < 1) return GUIDE_NO_MATCH;
-  const int32_t nx = s->frame_width / bx, ny = s->frame_height / by;
-  GuideScratch& m = s->scratch;
-  if (!reserve_buffer(&m.cells, &m.cells_size, static_cast<size_t>(nx) * static_cast<size_t>(ny)) ||
-      !bin_and_smooth_frame(grey, s->frame_width, s->frame_height, m.cells, bx, by))
-    return GUIDE_NO_MATCH;
-  const uint8_t* cells = m.cells;
+int32_t coarse_search_cells(GuideState* s, const uint8_t* cells, int32_t nx, int32_t ny, int32_t* hit_u,
+                            int32_t* hit_v) {
   const int32_t cw = s->coarse_cells_x, ch = s->coarse_cells_y;
   const uint32_t n = static_cast<uint32_t>(cw) * static_cast<uint32_t>(ch);
   const int32_t dark = s->coarse_dark;
@@ -79,8 +73,22 @@ int32_t coarse_search(GuideState* s, const uint8_t* grey, int32_t bx, int32_t by
     }
   }
   if (!hit) return GUIDE_NO_MATCH;
-  *xc = bx * hu;
-  *yc = by * hv;
+  *hit_u = hu;
+  *hit_v = hv;
+  return GUIDE_OK;
+}
+
+int32_t coarse_search(GuideState* s, const uint8_t* grey, int32_t bx, int32_t by, int32_t* xc, int32_t* yc) {
+  if (bx < 1 || by < 1) return GUIDE_NO_MATCH;
+  const int32_t nx = s->frame_width / bx, ny = s->frame_height / by;
+  GuideScratch& m = s->scratch;
+  if (!reserve_buffer(&m.cells, &m.cells_size, static_cast<size_t>(nx) * static_cast<size_t>(ny)) ||
+      !bin_and_smooth_frame(grey, s->frame_width, s->frame_height, m.cells, bx, by))
+    return GUIDE_NO_MATCH;
+  int32_t u = 0, v = 0;
+  if (coarse_search_cells(s, m.cells, nx, ny, &u, &v) != GUIDE_OK) return GUIDE_NO_MATCH;
+  *xc = bx * u;
+  *yc = by * v;
   return GUIDE_OK;
 }
 
