@@ -1,0 +1,845 @@
+// Ostravel's native methods against the recording fake JNIEnv and the Altair stand-in's controls.
+#include "qx_brennovar_tessaly_AltairCam.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "altair_control.h"
+#include "fake_jni.h"
+#include "ostravel_camera.h"
+
+using fakejni::FakeJvm;
+
+// Calls one native method of AltairCam as the host would, on the fixture's fake JVM.
+#define NATIVE(method, ...) \
+  Java_qx_brennovar_tessaly_AltairCam_##method(jvm.env(), jvm.caller(), ##__VA_ARGS__)
+
+namespace {
+
+constexpr int32_t kMono = 0;
+constexpr int32_t kColour = 1;
+
+std::vector<std::string> sdkJournal() {
+  std::vector<std::string> entries;
+  const int32_t n = altairControlJournalSize();
+  for (int32_t i = 0; i < n; ++i) {
+    char text[256];
+    altairControlJournalEntry(i, text, sizeof text);
+    entries.emplace_back(text);
+  }
+  return entries;
+}
+
+std::vector<std::string> sdkCalls(const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& e : sdkJournal()) {
+    if (e.compare(0, prefix.size(), prefix) == 0) found.push_back(e);
+  }
+  return found;
+}
+
+AltairControlCamera cameraWith(const wchar_t* name, uint64_t flags) {
+  AltairControlCamera defaults[2];
+  altairControlDefaultCameras(defaults, 2);
+  AltairControlCamera c = defaults[kColour];
+  c.displayName = name;
+  c.flags = flags;
+  return c;
+}
+
+bool waitFor(const std::function<bool()>& condition, int32_t ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+class Ostravel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    altairControlReset();
+    ostravel = OstravelState();
+    frameReady = false;
+    altairControlSetFrameIntervalMs(5);  // fast frames keep the tests short
+  }
+
+  void TearDown() override {
+    EXPECT_TRUE(jvm.violations().empty()) << jvm.violations().front();
+    EXPECT_EQ(jvm.pinsHeld(), 0) << "every pinned array is released";
+    NATIVE(libCloseCam);
+    altairControlReset();
+  }
+
+  // Enumerates and opens a camera, then forgets what that did.
+  void open(int32_t index) {
+    NATIVE(libNumberCams);
+    ASSERT_EQ(NATIVE(libInitCam, index), 0);
+    forget();
+  }
+
+  void forget() {
+    jvm.clearRecords();
+    altairControlClearJournal();
+  }
+
+  std::string text(jstring s) { return jvm.text(s); }
+
+  FakeJvm jvm;
+};
+
+// ---- Camera list ----
+
+TEST_F(Ostravel, CameraListGivesEveryDisplayNameEachFollowedBySeparator) {
+  EXPECT_EQ(NATIVE(libNumberCams), 2);
+  EXPECT_EQ(NATIVE(libCheckLink), 0);
+  EXPECT_EQ(text(NATIVE(libCamNames)), "Altair AS1280M!!Altair AS1920C!!");
+  EXPECT_EQ(sdkCalls("Altaircam_EnumV2").size(), 3u) << "each of the three enumerates";
+  EXPECT_TRUE(jvm.logs().empty());
+}
+
+TEST_F(Ostravel, NoCameraGivesEmptyListAndNoLink) {
+  altairControlSetCameras(nullptr, 0);
+  EXPECT_EQ(NATIVE(libNumberCams), 0);
+  EXPECT_EQ(NATIVE(libCheckLink), 1);
+  EXPECT_EQ(text(NATIVE(libCamNames)), "");
+}
+
+TEST_F(Ostravel, CameraListLeavesOutTheNameThatWouldPassFiveHundredBytesAndAllAfterIt) {
+  // Seven names of 63 characters and one of 42 fill exactly 499 bytes with their separators.
+  const std::wstring longName(63, L'L');
+  const std::wstring lastFit(42, L'F');
+  std::vector<AltairControlCamera> cams(10, cameraWith(longName.c_str(), 0));
+  cams[7].displayName = lastFit.c_str();
+  cams[8].displayName = L"X";  // one more byte would pass 499
+  cams[9].displayName = L"Y";
+  altairControlSetCameras(cams.data(), static_cast<int32_t>(cams.size()));
+
+  std::string expected;
+  for (int i = 0; i < 7; ++i) expected += std::string(63, 'L') + "!!";
+  expected += std::string(42, 'F') + "!!";
+  const std::string list = text(NATIVE(libCamNames));
+  EXPECT_EQ(list.size(), 499u);
+  EXPECT_EQ(list, expected) << "positions must stay the indices to open, so nothing after a misfit";
+}
+
+TEST_F(Ostravel, UnrepresentableCharacterBecomesQuestionMarkInListAndModelName) {
+  AltairControlCamera cam = cameraWith(L"Altair \u2605 Cam", 0);
+  altairControlSetCameras(&cam, 1);
+  EXPECT_EQ(text(NATIVE(libCamNames)), "Altair ? Cam!!");
+  ASSERT_EQ(NATIVE(libInitCam, 0), 0);
+  EXPECT_EQ(text(NATIVE(libGetCameraModel)), "Altair ? Cam");
+}
+
+TEST_F(Ostravel, ModelNameIsEmptyBeforeOpenAndKeptAcrossLaterList) {
+  EXPECT_EQ(text(NATIVE(libGetCameraModel)), "");
+  open(kColour);
+  EXPECT_EQ(text(NATIVE(libGetCameraModel)), "Altair AS1920C");
+  AltairControlCamera other = cameraWith(L"Some Other Camera", 0);
+  altairControlSetCameras(&other, 1);
+  EXPECT_EQ(text(NATIVE(libCamNames)), "Some Other Camera!!");
+  EXPECT_EQ(text(NATIVE(libGetCameraModel)), "Altair AS1920C");
+}
+
+// ---- Opening and closing ----
+
+TEST_F(Ostravel, OpeningSetsRawModeAutoExposureOffFanOnAndMakesFrameBuffer) {
+  NATIVE(libNumberCams);
+  altairControlClearJournal();
+  ASSERT_EQ(NATIVE(libInitCam, kColour), 0);
+  const std::vector<std::string> calls = {"Altaircam_OpenByIndex 1", "Altaircam_get_Resolution 0",
+                                          "Altaircam_put_Option 4 1", "Altaircam_put_AutoExpoEnable 0",
+                                          "Altaircam_put_Option 7 1"};
+  EXPECT_EQ(sdkJournal(), calls);
+  ASSERT_EQ(jvm.logs().size(), 2u);
+  EXPECT_EQ(jvm.logs()[0].text, "Allocating image buffer");
+  EXPECT_EQ(jvm.logs()[1].descriptor, fakejni::kLogInt);
+  EXPECT_EQ(jvm.logs()[1].text, "buffer size: ");
+  EXPECT_EQ(jvm.logs()[1].intValue, 1920 * 1080);
+  EXPECT_EQ(NATIVE(libGetMaxWidth), 1920);
+  EXPECT_EQ(NATIVE(libGetMaxHeight), 1080);
+  EXPECT_EQ(NATIVE(libGetWidth), 0) << "no region yet";
+  EXPECT_EQ(ostravel.frameSize, 1920 * 1080);
+  EXPECT_TRUE(ostravel.imageBuffer != nullptr);
+
+  int32_t raw = 0, autoExposure = 1, fan = 0;
+  HAltaircam h = altairControlOpenCamera();
+  Altaircam_get_Option(h, ALTAIRCAM_OPTION_RAW, &raw);
+  Altaircam_get_AutoExpoEnable(h, &autoExposure);
+  Altaircam_get_Option(h, ALTAIRCAM_OPTION_FAN, &fan);
+  EXPECT_EQ(raw, 1);
+  EXPECT_EQ(autoExposure, 0);
+  EXPECT_EQ(fan, 1);
+}
+
+struct OpenFailure {
+  const char* what;
+  const char* function;  // SDK function to fail, or nullptr
+  int32_t option;        // option of Altaircam_put_Option to fail, or -1
+  int32_t index;
+  std::vector<std::string> lines;
+  jint result;
+  bool stillOpen;
+};
+
+class OstravelOpenFailure : public Ostravel, public ::testing::WithParamInterface<OpenFailure> {};
+
+TEST_P(OstravelOpenFailure, LogsItsLineAndGivesItsResult) {
+  const OpenFailure& f = GetParam();
+  if (f.function != nullptr) altairControlFailCall(f.function, ALTAIRCAM_E_FAIL, 1);
+  if (f.option >= 0) altairControlFailOption(f.option, ALTAIRCAM_E_FAIL, 1);
+  NATIVE(libNumberCams);
+  EXPECT_EQ(NATIVE(libInitCam, f.index), f.result);
+  EXPECT_EQ(jvm.logTexts(), f.lines);
+  EXPECT_EQ(altairControlOpenCamera() != nullptr, f.stillOpen);
+  EXPECT_EQ(ostravel.cameraHandle != nullptr, f.stillOpen);
+  NATIVE(libCloseCam);
+  EXPECT_EQ(altairControlOpenCamera(), nullptr) << "closing closes what the failed open left open";
+}
+
+const std::vector<std::string> kAllocLines = {"Allocating image buffer", "buffer size: "};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ostravel, OstravelOpenFailure,
+    ::testing::Values(
+        OpenFailure{"NoHandle", "Altaircam_OpenByIndex", -1, kColour, {"could not init camera"}, 3, false},
+        OpenFailure{"IndexNotListed", nullptr, -1, 7, {"could not init camera"}, 3, false},
+        OpenFailure{"NoMaxSize",
+                    "Altaircam_get_Resolution",
+                    -1,
+                    kColour,
+                    {"could not retireve max image size"},
+                    3,
+                    true},
+        OpenFailure{"NoRawMode", nullptr, ALTAIRCAM_OPTION_RAW, kColour, {"could not set RAW mode"}, 3, true},
+        OpenFailure{"AutoExposureStaysOn",
+                    "Altaircam_put_AutoExpoEnable",
+                    -1,
+                    kColour,
+                    {"could not disable autooexposure", "Allocating image buffer", "buffer size: "},
+                    0,
+                    true},
+        OpenFailure{"NoFanOnMono",
+                    nullptr,
+                    -1,
+                    kMono,
+                    {"could not enable fan", "Allocating image buffer", "buffer size: "},
+                    0,
+                    true}),
+    [](const ::testing::TestParamInfo<OpenFailure>& info) { return std::string(info.param.what); });
+
+TEST_F(Ostravel, OpeningFailsWhenFrameSizeCannotBeHeldInThirtyTwoBits) {
+  AltairControlCamera huge = cameraWith(L"Huge", ALTAIRCAM_FLAG_FAN);
+  huge.maxWidth = 50000;
+  huge.maxHeight = 50000;
+  altairControlSetCameras(&huge, 1);
+  NATIVE(libNumberCams);
+  EXPECT_EQ(NATIVE(libInitCam, 0), 3);
+  const std::vector<std::string> lines = {"Allocating image buffer",
+                                          "buffer size: ", "Could not allocate image buffer"};
+  EXPECT_EQ(jvm.logTexts(), lines);
+  EXPECT_EQ(jvm.logs()[1].intValue, 0) << "never a wrapped size";
+  EXPECT_TRUE(ostravel.imageBuffer == nullptr);
+}
+
+TEST_F(Ostravel, ClosingSwitchesFanOffClosesAndDropsBufferEvenWhenFanRefuses) {
+  open(kColour);
+  altairControlFailOption(ALTAIRCAM_OPTION_FAN, ALTAIRCAM_E_FAIL, 1);
+  NATIVE(libCloseCam);
+  const std::vector<std::string> calls = {"Altaircam_put_Option 7 0", "Altaircam_Close"};
+  EXPECT_EQ(sdkJournal(), calls);
+  EXPECT_EQ(altairControlOpenCamera(), nullptr);
+  EXPECT_EQ(ostravel.cameraHandle, nullptr);
+  EXPECT_TRUE(ostravel.imageBuffer == nullptr);
+  EXPECT_TRUE(jvm.logs().empty());
+}
+
+TEST_F(Ostravel, OpeningKeepsSettingsOfEarlierCamera) {
+  open(kColour);
+  ASSERT_EQ(NATIVE(libSetClip, 0, 0, 64, 32), 0);
+  ASSERT_EQ(NATIVE(libSetVideoMode, 2), 0);
+  ASSERT_EQ(NATIVE(libSetValue, 1, 900000), 0);
+  NATIVE(libCloseCam);
+  open(kMono);
+  EXPECT_EQ(NATIVE(libGetWidth), 64);
+  EXPECT_EQ(NATIVE(libGetHeight), 32);
+  EXPECT_TRUE(ostravel.sixteenBit);
+  EXPECT_EQ(ostravel.frameSize, 1280 * 960 * 2);
+  EXPECT_EQ(ostravel.frameTimeoutMs, 1800);
+}
+
+TEST_F(Ostravel, RegionOfEarlierCameraDoesNotLetAShortArrayBeOverrun) {
+  open(kMono);
+  ASSERT_EQ(NATIVE(libSetClip, 0, 0, 10, 5), 0);
+  NATIVE(libCloseCam);
+  open(kColour);  // its SDK region is the whole sensor
+  ASSERT_EQ(NATIVE(libStartAcquisition), 0);
+  forget();
+  jbyteArray small = jvm.newByteArray(50);
+  EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, small, 0, JNI_FALSE), 3);
+  EXPECT_EQ(jvm.logTexts(), std::vector<std::string>{"invalid payload size"});
+  EXPECT_TRUE(sdkCalls("Altaircam_WaitImageV3").empty());
+  jbyteArray whole = jvm.newByteArray(1920 * 1080);
+  EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, whole, 0, JNI_FALSE), 0);
+}
+
+// ---- Region, binning, sample depth ----
+
+TEST_F(Ostravel, ClipSetsRegionOrLogsTheSdkResult) {
+  open(kColour);
+  EXPECT_EQ(NATIVE(libSetClip, 8, 4, 640, 480), 0);
+  EXPECT_EQ(sdkCalls("Altaircam_put_Roi"), std::vector<std::string>{"Altaircam_put_Roi 8 4 640 480"});
+  EXPECT_EQ(NATIVE(libGetWidth), 640);
+  EXPECT_EQ(NATIVE(libGetHeight), 480);
+
+  EXPECT_EQ(NATIVE(libSetClip, 1900, 0, 640, 480), 3) << "past the sensor's edge";
+  ASSERT_EQ(jvm.logs().size(), 1u);
+  EXPECT_EQ(jvm.logs()[0].descriptor, fakejni::kLogInt);
+  EXPECT_EQ(jvm.logs()[0].text, "could not set clip -> HRESULT was: ");
+  EXPECT_EQ(jvm.logs()[0].intValue, ALTAIRCAM_E_INVALIDARG);
+  EXPECT_EQ(NATIVE(libGetWidth), 640) << "unchanged";
+  EXPECT_EQ(NATIVE(libGetHeight), 480);
+}
+
+TEST_F(Ostravel, EnableBinningWithFalseStillSendsModeOne) {
+  open(kColour);
+  EXPECT_EQ(NATIVE(libEnableBinning, JNI_FALSE), 0);
+  EXPECT_EQ(NATIVE(libEnableBinning, JNI_TRUE), 0);
+  EXPECT_EQ(sdkJournal(), (std::vector<std::string>{"Altaircam_put_Mode 1", "Altaircam_put_Mode 1"}));
+  altairControlFailCall("Altaircam_put_Mode", ALTAIRCAM_E_FAIL, 1);
+  EXPECT_EQ(NATIVE(libEnableBinning, JNI_TRUE), 3);
+  EXPECT_EQ(jvm.logTexts(), std::vector<std::string>{"could not set binning"});
+}
+
+TEST_F(Ostravel, VideoModeTwoSelectsSixteenBitsAndRemakesBufferOtherModesEightBits) {
+  open(kColour);
+  EXPECT_EQ(NATIVE(libSetVideoMode, 2), 0);
+  EXPECT_TRUE(ostravel.sixteenBit);
+  ASSERT_EQ(jvm.logs().size(), 2u);
+  EXPECT_EQ(jvm.logs()[1].intValue, 1920 * 1080 * 2);
+  EXPECT_EQ(NATIVE(libSetVideoMode, 1), 0);
+  EXPECT_FALSE(ostravel.sixteenBit);
+  EXPECT_EQ(ostravel.frameSize, 1920 * 1080);
+  EXPECT_EQ(sdkJournal(), (std::vector<std::string>{"Altaircam_put_Option 6 1", "Altaircam_put_Option 6 0"}));
+}
+
+TEST_F(Ostravel, RefusedVideoModeKeepsSampleDepthAndBuffer) {
+  open(kColour);
+  altairControlFailOption(ALTAIRCAM_OPTION_BITDEPTH, ALTAIRCAM_E_FAIL, 1);
+  EXPECT_EQ(NATIVE(libSetVideoMode, 2), 3);
+  EXPECT_EQ(jvm.logTexts(), std::vector<std::string>{"could not set video mode"});
+  EXPECT_FALSE(ostravel.sixteenBit);
+  EXPECT_EQ(ostravel.frameSize, 1920 * 1080);
+}
+
+// ---- Frames ----
+
+TEST_F(Ostravel, FrameRequestBeforeOpenIsRefusedWithInvalidMemoryAfterRelease) {
+  jbyteArray frame = jvm.newByteArray(100);
+  EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, frame, 0, JNI_FALSE), 3);
+  EXPECT_EQ(jvm.logTexts(), std::vector<std::string>{"invalid memory"});
+  const int released = jvm.indexOf("ReleasePrimitiveArrayCritical mode=0");
+  ASSERT_GE(released, 0);
+  EXPECT_LT(released, jvm.indexOf("NewStringUTF invalid memory"));
+  EXPECT_TRUE(sdkJournal().empty());
+}
+
+TEST_F(Ostravel, FrameRequestAfterCloseIsRefusedByTheKeptSizesOrForLackOfBuffer) {
+  open(kColour);
+  ASSERT_EQ(NATIVE(libSetClip, 0, 0, 10, 5), 0);
+  NATIVE(libCloseCam);
+  forget();
+  EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, jvm.newByteArray(49), 0, JNI_TRUE), 3);
+  EXPECT_EQ(jvm.logTexts(), std::vector<std::string>{"invalid payload size"});
+  EXPECT_TRUE(jvm.calls("GetByteArrayElements").empty()) << "refused before pinning";
+  forget();
+  EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, jvm.newByteArray(50), 0, JNI_TRUE), 3);
+  EXPECT_EQ(jvm.logTexts(), std::vector<std::string>{"invalid memory"});
+  EXPECT_EQ(jvm.calls("ReleaseByteArrayElements mode=0").size(), 1u);
+  EXPECT_TRUE(sdkJournal().empty());
+}
+
+class OstravelFramePin : public Ostravel, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OstravelFramePin, SixteenBitRegionOfTenByFiveNeedsAHundredBytes) {
+  const bool elements = GetParam();
+  open(kColour);
+  ASSERT_EQ(NATIVE(libSetClip, 0, 0, 10, 5), 0);
+  ASSERT_EQ(NATIVE(libSetVideoMode, 2), 0);
+  ASSERT_EQ(NATIVE(libStartAcquisition), 0);
+  forget();
+
+  jbyteArray short99 = jvm.newByteArray(99);
+  EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, short99, 0, elements), 3);
+  EXPECT_EQ(jvm.logTexts(), std::vector<std::string>{"invalid payload size"});
+  EXPECT_EQ(jvm.indexOf(elements ? "GetByteArrayElements" : "GetPrimitiveArrayCritical"), -1);
+  EXPECT_TRUE(sdkCalls("Altaircam_WaitImageV3").empty());
+
+  forget();
+  jbyteArray frame = jvm.newByteArray(100, 0);
+  EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, frame, 0, elements), 0);
+  EXPECT_TRUE(jvm.logs().empty());
+  EXPECT_EQ(sdkJournal(), std::vector<std::string>{"Altaircam_WaitImageV3 1000 0 8 0"});
+  const std::vector<std::string> pins =
+      elements
+          ? std::vector<std::string>{"GetByteArrayElements", "ReleaseByteArrayElements mode=0"}
+          : std::vector<std::string>{"GetPrimitiveArrayCritical", "ReleasePrimitiveArrayCritical mode=0"};
+  EXPECT_EQ(jvm.journal(), (std::vector<std::string>{"GetArrayLength", pins[0], pins[1]}));
+  // Fifty 12-bit samples, little-endian: something of the scene, nothing above 4095.
+  const std::vector<jbyte>& bytes = jvm.bytes(frame);
+  int nonZero = 0;
+  for (size_t i = 0; i < 100; i += 2) {
+    const uint16_t v =
+        static_cast<uint16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
+    EXPECT_LE(v, 4095);
+    nonZero += v != 0;
+  }
+  EXPECT_GT(nonZero, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ostravel, OstravelFramePin, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ElementsPin" : "CriticalPin");
+                         });
+
+TEST_F(Ostravel, FrameWaitThatTimesOutLogsImageTimeoutAfterRelease) {
+  open(kMono);
+  ASSERT_EQ(NATIVE(libStartAcquisition), 0);
+  ASSERT_TRUE(waitFor([] { return altairControlFramesMade() >= 1; }, 2000));
+  altairControlHoldFrames(1);
+  jbyteArray frame = jvm.newByteArray(1280 * 960);
+  EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, frame, 0, JNI_FALSE), 0) << "the frame made before the hold";
+  forget();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, frame, 0, JNI_FALSE), 3);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(990)) << "a real wait of the whole time-out";
+  EXPECT_LT(waited, std::chrono::milliseconds(3000));
+  EXPECT_EQ(jvm.logTexts(), std::vector<std::string>{"image timeout"});
+  EXPECT_LT(jvm.indexOf("ReleasePrimitiveArrayCritical mode=0"), jvm.indexOf("NewStringUTF image timeout"));
+}
+
+TEST_F(Ostravel, FrameWaitThatFailsOtherwiseLogsImageFailed) {
+  open(kMono);
+  ASSERT_EQ(NATIVE(libStartAcquisition), 0);
+  altairControlFailCall("Altaircam_WaitImageV3", ALTAIRCAM_E_FAIL, 1);
+  forget();
+  EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, jvm.newByteArray(1280 * 960), 0, JNI_TRUE), 3);
+  EXPECT_EQ(jvm.logTexts(), std::vector<std::string>{"image failed"});
+  EXPECT_LT(jvm.indexOf("ReleaseByteArrayElements mode=0"), jvm.indexOf("NewStringUTF image failed"));
+}
+
+TEST_F(Ostravel, FrameRequestWhosePinFailsLogsInvalidMemoryAndReleasesNothing) {
+  open(kMono);
+  ASSERT_EQ(NATIVE(libStartAcquisition), 0);
+  forget();
+  jvm.failPins(1);
+  EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, jvm.newByteArray(1280 * 960), 0, JNI_FALSE), 3);
+  EXPECT_EQ(jvm.logTexts(), std::vector<std::string>{"invalid memory"});
+  EXPECT_TRUE(jvm.calls("Release").empty());
+  EXPECT_TRUE(sdkJournal().empty());
+}
+
+TEST_F(Ostravel, FrameReadyTurnsOnWithFirstFrameEventAndStaysThroughStopCloseAndStart) {
+  open(kColour);
+  altairControlHoldFrames(1);
+  ASSERT_EQ(NATIVE(libStartAcquisition), 0);
+  altairControlSendEvent(ALTAIRCAM_EVENT_EXPOSURE);
+  ASSERT_TRUE(waitFor([] { return altairControlEventsDelivered() >= 1; }, 2000));
+  EXPECT_EQ(NATIVE(libIsFrameReady), JNI_FALSE) << "only event 4 means a frame";
+
+  altairControlHoldFrames(0);
+  ASSERT_TRUE(waitFor([&] { return NATIVE(libIsFrameReady) == JNI_TRUE; }, 2000));
+  EXPECT_EQ(NATIVE(libStopAcquisition), 0);
+  EXPECT_EQ(NATIVE(libIsFrameReady), JNI_TRUE);
+  NATIVE(libCloseCam);
+  EXPECT_EQ(NATIVE(libIsFrameReady), JNI_TRUE);
+  open(kColour);
+  altairControlHoldFrames(1);
+  ASSERT_EQ(NATIVE(libStartAcquisition), 0);
+  EXPECT_EQ(NATIVE(libIsFrameReady), JNI_TRUE);
+}
+
+TEST_F(Ostravel, StartAndStopLogTheirLinesAndStopHandsBackTheSdkResult) {
+  open(kColour);
+  altairControlFailCall("Altaircam_StartPullModeWithCallback", ALTAIRCAM_E_FAIL, 1);
+  EXPECT_EQ(NATIVE(libStartAcquisition), 3);
+  EXPECT_EQ(jvm.logTexts(),
+            (std::vector<std::string>{"starting acquisition", "Could not start image acquisition"}));
+  forget();
+  EXPECT_EQ(NATIVE(libStartAcquisition), 0);
+  EXPECT_EQ(jvm.logTexts(), std::vector<std::string>{"starting acquisition"});
+  forget();
+  EXPECT_EQ(NATIVE(libStopAcquisition), 0);
+  altairControlFailCall("Altaircam_Stop", ALTAIRCAM_E_UNEXPECTED, 1);
+  EXPECT_EQ(NATIVE(libStopAcquisition), ALTAIRCAM_E_UNEXPECTED);
+  EXPECT_EQ(jvm.logTexts(), (std::vector<std::string>{"stop capture", "stop capture"}));
+}
+
+// ---- Frame time-out ----
+
+struct TimeoutCase {
+  const char* what;
+  jint exposureUs;
+  int32_t timeoutMs;
+};
+
+class OstravelTimeout : public Ostravel, public ::testing::WithParamInterface<TimeoutCase> {};
+
+TEST_P(OstravelTimeout, ExposureSetsTwiceItsWholeMillisecondsButAtLeastOneSecond) {
+  open(kMono);
+  EXPECT_EQ(ostravel.frameTimeoutMs, 1000);
+  EXPECT_EQ(NATIVE(libSetValue, 1, GetParam().exposureUs), 0);
+  EXPECT_EQ(ostravel.frameTimeoutMs, GetParam().timeoutMs);
+  ASSERT_EQ(NATIVE(libStartAcquisition), 0);
+  EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, jvm.newByteArray(1280 * 960), 0, JNI_FALSE), 0);
+  EXPECT_EQ(
+      sdkCalls("Altaircam_WaitImageV3"),
+      std::vector<std::string>{"Altaircam_WaitImageV3 " + std::to_string(GetParam().timeoutMs) + " 0 8 0"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ostravel, OstravelTimeout,
+                         ::testing::Values(TimeoutCase{"PointTwoSeconds", 200000, 1000},
+                                           TimeoutCase{"PointNineSeconds", 900000, 1800},
+                                           TimeoutCase{"NineHundredNinetyNineMicroseconds", 999, 1000},
+                                           TimeoutCase{"ThreeSeconds", 3000000, 6000}),
+                         [](const ::testing::TestParamInfo<TimeoutCase>& info) {
+                           return std::string(info.param.what);
+                         });
+
+TEST_F(Ostravel, RefusedExposureLeavesFrameTimeout) {
+  open(kMono);
+  ASSERT_EQ(NATIVE(libSetValue, 1, 900000), 0);
+  EXPECT_EQ(NATIVE(libSetValue, 1, 50), 3) << "below the camera's shortest exposure";
+  altairControlFailCall("Altaircam_put_ExpoTime", ALTAIRCAM_E_FAIL, 1);
+  EXPECT_EQ(NATIVE(libSetValue, 1, 5000000), 3);
+  EXPECT_EQ(ostravel.frameTimeoutMs, 1800);
+  EXPECT_TRUE(jvm.logs().empty()) << "a refused setter logs nothing";
+}
+
+// ---- Properties ----
+
+TEST_F(Ostravel, WhiteBalanceIsWrittenAsTheWholeTripleLastReadOrWritten) {
+  open(kColour);
+  EXPECT_EQ(NATIVE(libSetValue, 3, 10), 0);
+  EXPECT_EQ(sdkCalls("Altaircam_put_WhiteBalanceGain").back(), "Altaircam_put_WhiteBalanceGain 10 0 0");
+
+  const int32_t sdkGains[3] = {5, 6, 7};
+  ASSERT_EQ(Altaircam_put_WhiteBalanceGain(altairControlOpenCamera(), sdkGains), 0);
+  EXPECT_EQ(NATIVE(libGetValue, 3), 5);
+  EXPECT_EQ(NATIVE(libSetValue, 3, 10), 0);
+  EXPECT_EQ(sdkCalls("Altaircam_put_WhiteBalanceGain").back(), "Altaircam_put_WhiteBalanceGain 10 6 7");
+  EXPECT_EQ(NATIVE(libSetValue, 4, -3), 0);
+  EXPECT_EQ(sdkCalls("Altaircam_put_WhiteBalanceGain").back(), "Altaircam_put_WhiteBalanceGain 10 6 -3");
+  EXPECT_EQ(NATIVE(libGetValue, 4), -3);
+}
+
+TEST_F(Ostravel, EveryReadingOfWhiteBalanceRefreshesTheTriple) {
+  open(kColour);
+  HAltaircam h = altairControlOpenCamera();
+  const std::vector<std::function<void()>> readings = {
+      [&] { NATIVE(libIsAvailable, 4); }, [&] { NATIVE(libGetValue, 4); }, [&] { NATIVE(libGetMin, 3); },
+      [&] { NATIVE(libGetMax, 4); }};
+  int32_t n = 0;
+  for (const auto& read : readings) {
+    ++n;
+    const int32_t gains[3] = {n, 20 + n, 40 + n};
+    ASSERT_EQ(Altaircam_put_WhiteBalanceGain(h, gains), 0);
+    read();
+    EXPECT_EQ(ostravel.whiteBalanceGains[0], n);
+    EXPECT_EQ(ostravel.whiteBalanceGains[1], 20 + n);
+    EXPECT_EQ(ostravel.whiteBalanceGains[2], 40 + n);
+  }
+}
+
+struct RangeCase {
+  const char* what;
+  jint id;
+  jint min;
+  jint max;
+  const char* getter;  // failing it makes the range 0 / 0, or nullptr
+};
+
+class OstravelRange : public Ostravel, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(OstravelRange, HoldsOnlyWhileTheSdkCanReadTheProperty) {
+  const RangeCase& r = GetParam();
+  open(kColour);
+  EXPECT_EQ(NATIVE(libGetMin, r.id), r.min);
+  EXPECT_EQ(NATIVE(libGetMax, r.id), r.max);
+  if (r.getter == nullptr) return;
+  altairControlFailCall(r.getter, ALTAIRCAM_E_FAIL, -1);
+  EXPECT_EQ(NATIVE(libGetMin, r.id), 0);
+  EXPECT_EQ(NATIVE(libGetMax, r.id), 0);
+  EXPECT_TRUE(jvm.logs().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ostravel, OstravelRange,
+    ::testing::Values(RangeCase{"Gain", 0, 100, 1000, "Altaircam_get_ExpoAGainRange"},
+                      RangeCase{"Exposure", 1, 100, 60000000, "Altaircam_get_ExpTimeRange"},
+                      RangeCase{"Gamma", 2, 20, 180, "Altaircam_get_Gamma"},
+                      RangeCase{"WhiteBalanceRed", 3, -127, 127, "Altaircam_get_WhiteBalanceGain"},
+                      RangeCase{"WhiteBalanceBlue", 4, -127, 127, "Altaircam_get_WhiteBalanceGain"},
+                      RangeCase{"Brightness", 5, -64, 64, "Altaircam_get_Brightness"},
+                      RangeCase{"Speed", 6, 0, 3, nullptr}, RangeCase{"Seven", 7, 0, 0, nullptr},
+                      RangeCase{"Cooler", 11, 0, 0, nullptr}, RangeCase{"BitDepth", 13, 0, 0, nullptr},
+                      RangeCase{"Unknown", 99, 0, 0, nullptr}),
+    [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.what); });
+
+TEST_F(Ostravel, SpeedMinimumAsksNothingAndMaximumIsTheSdkAnswerUnchanged) {
+  open(kColour);
+  EXPECT_EQ(NATIVE(libGetMin, 6), 0);
+  EXPECT_TRUE(sdkJournal().empty());
+  altairControlFailCall("Altaircam_get_MaxSpeed", ALTAIRCAM_E_NOTIMPL, 1);
+  EXPECT_EQ(NATIVE(libGetMax, 6), ALTAIRCAM_E_NOTIMPL);
+}
+
+TEST_F(Ostravel, BitDepthIsReadThoughNotAvailable) {
+  open(kColour);
+  EXPECT_EQ(NATIVE(libGetValue, 13), 12);
+  EXPECT_EQ(NATIVE(libIsAvailable, 13), JNI_FALSE);
+}
+
+struct AvailabilityCase {
+  const char* what;
+  jint id;
+  const char* getter;
+  const char* line;
+};
+
+class OstravelAvailability : public Ostravel, public ::testing::WithParamInterface<AvailabilityCase> {};
+
+TEST_P(OstravelAvailability, IsTrueWhileReadableElseLogsItsLine) {
+  const AvailabilityCase& a = GetParam();
+  open(kColour);
+  EXPECT_EQ(NATIVE(libIsAvailable, a.id), JNI_TRUE);
+  EXPECT_TRUE(jvm.logs().empty());
+  altairControlFailCall(a.getter, ALTAIRCAM_E_FAIL, 1);
+  EXPECT_EQ(NATIVE(libIsAvailable, a.id), JNI_FALSE);
+  EXPECT_EQ(jvm.logTexts(), std::vector<std::string>{a.line});
+  EXPECT_EQ(jvm.logs()[0].descriptor, fakejni::kLogText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ostravel, OstravelAvailability,
+    ::testing::Values(
+        AvailabilityCase{"Gain", 0, "Altaircam_get_ExpoAGainRange", "no gain supported !"},
+        AvailabilityCase{"Exposure", 1, "Altaircam_get_ExpTimeRange", "no exposure supported !"},
+        AvailabilityCase{"Gamma", 2, "Altaircam_get_Gamma", "no gamma supported !"},
+        AvailabilityCase{"Red", 3, "Altaircam_get_WhiteBalanceGain", "no whitebalance supported !"},
+        AvailabilityCase{"Blue", 4, "Altaircam_get_WhiteBalanceGain", "no whitebalance supported !"},
+        AvailabilityCase{"Brightness", 5, "Altaircam_get_Brightness", "no brightness supported !"},
+        AvailabilityCase{"Speed", 6, "Altaircam_get_Speed", "no speed supported !"}),
+    [](const ::testing::TestParamInfo<AvailabilityCase>& info) { return std::string(info.param.what); });
+
+TEST_F(Ostravel, IdsSevenToThirteenAreUnavailableSilentlyButElevenFollowsCoolerFlag) {
+  open(kColour);
+  for (jint id : {7, 8, 9, 10, 12, 13, 14, -1}) {
+    EXPECT_EQ(NATIVE(libIsAvailable, id), JNI_FALSE) << "id " << id;
+  }
+  EXPECT_EQ(NATIVE(libIsAvailable, 11), JNI_TRUE) << "the colour camera has a cooler";
+  EXPECT_TRUE(jvm.logs().empty());
+  EXPECT_TRUE(sdkJournal().empty());
+  NATIVE(libCloseCam);
+  open(kMono);
+  EXPECT_EQ(NATIVE(libIsAvailable, 11), JNI_FALSE);
+  EXPECT_EQ(NATIVE(libIsAvailable, 3), JNI_FALSE) << "a mono camera has no white balance";
+  EXPECT_EQ(jvm.logTexts(), std::vector<std::string>{"no whitebalance supported !"});
+}
+
+TEST_F(Ostravel, SixteenBitPropertiesPassLowBitsAndReadUnsigned) {
+  open(kColour);
+  EXPECT_EQ(NATIVE(libSetValue, 0, 0x10000 + 250), 0);
+  EXPECT_EQ(NATIVE(libGetValue, 0), 250);
+  EXPECT_EQ(NATIVE(libSetValue, 6, 0x30002), 0);
+  EXPECT_EQ(NATIVE(libGetValue, 6), 2);
+  EXPECT_EQ(NATIVE(libSetValue, 11, 0x1FFCE), 0) << "low 16 bits: -50 tenths";
+  EXPECT_EQ(sdkJournal(), (std::vector<std::string>{"Altaircam_put_ExpoAGain 250", "Altaircam_get_ExpoAGain",
+                                                    "Altaircam_put_Speed 2", "Altaircam_get_Speed",
+                                                    "Altaircam_put_Temperature -50"}));
+}
+
+TEST_F(Ostravel, ValuesCrossUnscaledAndRefusedSettersGiveThreeWithoutLine) {
+  open(kColour);
+  EXPECT_EQ(NATIVE(libSetValue, 2, 150), 0);
+  EXPECT_EQ(NATIVE(libGetValue, 2), 150);
+  EXPECT_EQ(NATIVE(libSetValue, 5, -20), 0);
+  EXPECT_EQ(NATIVE(libGetValue, 5), -20);
+  EXPECT_EQ(NATIVE(libSetValue, 1, 250000), 0);
+  EXPECT_EQ(NATIVE(libGetValue, 1), 250000);
+  EXPECT_EQ(NATIVE(libSetValue, 2, 181), 3);
+  EXPECT_EQ(NATIVE(libSetValue, 5, 65), 3);
+  EXPECT_EQ(NATIVE(libSetValue, 0, 99), 3);
+  EXPECT_TRUE(jvm.logs().empty());
+  altairControlFailCall("Altaircam_get_Gamma", ALTAIRCAM_E_FAIL, 1);
+  EXPECT_EQ(NATIVE(libGetValue, 2), 0) << "a failed getter reads as 0";
+}
+
+TEST_F(Ostravel, IdsWithoutSetterAnswerSuccessAndSendNothing) {
+  open(kColour);
+  for (jint id : {7, 8, 9, 10, 12, 13, 42}) {
+    EXPECT_EQ(NATIVE(libSetValue, id, 5), 0) << "id " << id;
+    EXPECT_EQ(NATIVE(libGetValue, id), id == 13 ? 12 : 0) << "id " << id;
+  }
+  EXPECT_EQ(sdkJournal().size(), 1u) << "only the bit depth read: " << sdkJournal().front();
+}
+
+// ---- Sensor data and model flags ----
+
+TEST_F(Ostravel, TemperatureComesInTenthsOnlyFromCamerasThatReadIt) {
+  AltairControlCamera cams[2];
+  altairControlDefaultCameras(cams, 2);
+  cams[kColour].temperatureTenths = -55;
+  altairControlSetCameras(cams, 2);
+  open(kColour);
+  EXPECT_FLOAT_EQ(NATIVE(libGetTemp), -5.5f);
+  altairControlFailCall("Altaircam_get_Temperature", ALTAIRCAM_E_FAIL, 1);
+  EXPECT_FLOAT_EQ(NATIVE(libGetTemp), 0.0f);
+  NATIVE(libCloseCam);
+  open(kMono);
+  EXPECT_FLOAT_EQ(NATIVE(libGetTemp), 0.0f);
+  EXPECT_TRUE(sdkCalls("Altaircam_get_Temperature").empty()) << "flag 0x400 is clear: the SDK is not asked";
+}
+
+TEST_F(Ostravel, PixelSizeAndBayerPatternFromSdkWithFailureValues) {
+  open(kColour);
+  EXPECT_FLOAT_EQ(NATIVE(libGetPixelSize), 2.9f);
+  EXPECT_EQ(NATIVE(libBayerPattern), static_cast<jint>(ALTAIRCAM_RAW_RGGB));
+  EXPECT_EQ(sdkCalls("Altaircam_get_PixelSize"), std::vector<std::string>{"Altaircam_get_PixelSize 0"});
+  altairControlFailCall("Altaircam_get_PixelSize", ALTAIRCAM_E_FAIL, 1);
+  altairControlFailCall("Altaircam_get_RawFormat", ALTAIRCAM_E_FAIL, 1);
+  EXPECT_FLOAT_EQ(NATIVE(libGetPixelSize), 0.0f);
+  EXPECT_EQ(NATIVE(libBayerPattern), -1);
+}
+
+struct FlagCase {
+  const char* what;
+  uint64_t flags;
+  bool colour;
+  bool usb3;
+  bool usb3Camera;
+};
+
+class OstravelFlags : public Ostravel, public ::testing::WithParamInterface<FlagCase> {};
+
+TEST_P(OstravelFlags, ColourAndUsbFollowTheModelFlagsOfTheOpenedIndex) {
+  AltairControlCamera cams[2] = {cameraWith(L"First", ALTAIRCAM_FLAG_MONO),
+                                 cameraWith(L"Second", GetParam().flags)};
+  altairControlSetCameras(cams, 2);
+  open(1);
+  EXPECT_EQ(NATIVE(libIsColorCam) == JNI_TRUE, GetParam().colour);
+  EXPECT_EQ(NATIVE(libIsUSB3) == JNI_TRUE, GetParam().usb3);
+  EXPECT_EQ(NATIVE(libIsUSB3Camera) == JNI_TRUE, GetParam().usb3Camera);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ostravel, OstravelFlags,
+    ::testing::Values(FlagCase{"MonoUsb2", ALTAIRCAM_FLAG_MONO, false, false, false},
+                      FlagCase{"ColourUsb3", ALTAIRCAM_FLAG_USB30, true, true, true},
+                      FlagCase{"Usb3OnUsb2Link", ALTAIRCAM_FLAG_USB30 | ALTAIRCAM_FLAG_USB30_OVER_USB20, true,
+                               false, true},
+                      FlagCase{"HighBitsIgnored", 0x100000000ull | ALTAIRCAM_FLAG_MONO, false, false, false}),
+    [](const ::testing::TestParamInfo<FlagCase>& info) { return std::string(info.param.what); });
+
+TEST_F(Ostravel, ModelFlagsReadAsNoneWhenNoEnumerationFilledTheRecord) {
+  EXPECT_EQ(NATIVE(libIsColorCam), JNI_FALSE) << "no camera is known";
+  EXPECT_EQ(NATIVE(libIsUSB3Camera), JNI_FALSE);
+  EXPECT_EQ(NATIVE(libIsAvailable, 11), JNI_FALSE);
+  // Opened without an enumeration: the camera works, its flags stay unknown.
+  ASSERT_EQ(NATIVE(libInitCam, kColour), 0);
+  EXPECT_EQ(NATIVE(libIsColorCam), JNI_FALSE);
+  EXPECT_EQ(NATIVE(libIsUSB3), JNI_FALSE);
+  EXPECT_FLOAT_EQ(NATIVE(libGetTemp), 0.0f);
+  EXPECT_EQ(text(NATIVE(libGetCameraModel)), "");
+  // A later, shorter list no longer describes index 1.
+  NATIVE(libNumberCams);
+  EXPECT_EQ(NATIVE(libIsColorCam), JNI_TRUE);
+  AltairControlCamera one = cameraWith(L"Only", 0);
+  altairControlSetCameras(&one, 1);
+  NATIVE(libNumberCams);
+  EXPECT_EQ(NATIVE(libIsColorCam), JNI_FALSE);
+}
+
+TEST_F(Ostravel, GuidePulseGoesToSdkUnchangedAndSdkTimesIt) {
+  open(kColour);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(NATIVE(libPulseGuide, 2, 300), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250))
+      << "the plug-in does not sleep";
+  EXPECT_EQ(altairControlPulseDirection(), 2);
+  EXPECT_EQ(NATIVE(libPulseGuide, 7, 10), ALTAIRCAM_E_INVALIDARG) << "the SDK's result unchanged";
+  EXPECT_EQ(sdkJournal(),
+            (std::vector<std::string>{"Altaircam_ST4PlusGuide 2 300", "Altaircam_ST4PlusGuide 7 10"}));
+}
+
+TEST_F(Ostravel, FixedTexts) {
+  EXPECT_EQ(text(NATIVE(libGetCameraVendor)), "Altair");
+  EXPECT_EQ(text(NATIVE(libGetCameraFirmwareVersion)), "?");
+  EXPECT_EQ(text(NATIVE(libGetCameraUniqueID)), "?");
+  EXPECT_EQ(text(NATIVE(libGetErrorDesc)), "");
+  EXPECT_EQ(NATIVE(libGetLostFrames), 0);
+  NATIVE(libShowDialog);
+  EXPECT_TRUE(jvm.logs().empty());
+}
+
+// ---- No camera open ----
+
+struct NoCameraCase {
+  const char* what;
+  std::function<double(FakeJvm&)> call;
+  double failure;
+};
+
+class OstravelNoCamera : public Ostravel, public ::testing::WithParamInterface<NoCameraCase> {};
+
+TEST_P(OstravelNoCamera, CallGivesFailureValueWithoutSdkCallOrLogLine) {
+  NATIVE(libNumberCams);  // an enumeration, so that only the camera is missing
+  ASSERT_EQ(NATIVE(libInitCam, kColour), 0);
+  NATIVE(libCloseCam);
+  forget();
+  EXPECT_DOUBLE_EQ(GetParam().call(jvm), GetParam().failure);
+  EXPECT_TRUE(sdkJournal().empty()) << sdkJournal().front();
+  EXPECT_TRUE(jvm.logs().empty()) << jvm.logs().front().text;
+}
+
+#define CASE(name, failure, ...)                                                 \
+  NoCameraCase {                                                                 \
+    name, [](FakeJvm& jvm) { return static_cast<double>(__VA_ARGS__); }, failure \
+  }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ostravel, OstravelNoCamera,
+    ::testing::Values(
+        CASE("SetClip", 3, NATIVE(libSetClip, 0, 0, 10, 10)),
+        CASE("EnableBinning", 3, NATIVE(libEnableBinning, JNI_TRUE)),
+        CASE("SetVideoMode", 3, NATIVE(libSetVideoMode, 2)),
+        CASE("StartAcquisition", 3, NATIVE(libStartAcquisition)),
+        CASE("StopAcquisition", 3, NATIVE(libStopAcquisition)),
+        CASE("PulseGuide", 3, NATIVE(libPulseGuide, 0, 100)),
+        CASE("IsGainAvailable", 0, NATIVE(libIsAvailable, 0)),
+        CASE("IsWhiteBalanceAvailable", 0, NATIVE(libIsAvailable, 3)),
+        CASE("GetExposure", 0, NATIVE(libGetValue, 1)), CASE("GetBitDepth", 0, NATIVE(libGetValue, 13)),
+        CASE("GetGainMin", 0, NATIVE(libGetMin, 0)), CASE("GetGammaMax", 0, NATIVE(libGetMax, 2)),
+        CASE("GetSpeedMax", 0, NATIVE(libGetMax, 6)), CASE("SetGain", 3, NATIVE(libSetValue, 0, 200)),
+        CASE("SetExposure", 3, NATIVE(libSetValue, 1, 200000)),
+        CASE("SetWhiteBalance", 3, NATIVE(libSetValue, 3, 10)),
+        CASE("SetCooler", 3, NATIVE(libSetValue, 11, -50)), CASE("Temperature", 0, NATIVE(libGetTemp)),
+        CASE("PixelSize", 0, NATIVE(libGetPixelSize)), CASE("BayerPattern", -1, NATIVE(libBayerPattern))),
+    [](const ::testing::TestParamInfo<NoCameraCase>& info) { return std::string(info.param.what); });
+
+#undef CASE
+
+TEST_F(Ostravel, RefusedExposureWithoutCameraLeavesFrameTimeout) {
+  EXPECT_EQ(NATIVE(libSetValue, 1, 900000), 3);
+  EXPECT_EQ(ostravel.frameTimeoutMs, 1000);
+}
+
+}  // namespace
