@@ -28,14 +28,17 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // A program started with an empty argument vector (possible on POSIX) has no arguments either.
+  const int32_t argumentCount = argc > 1 ? argc - 1 : 0;
   char command[launcherCommandSize];
-  const LauncherCommandResult result = buildLauncherCommand(launcherTemplates, argc - 1, argv + 1, command);
+  const LauncherCommandResult result =
+      buildLauncherCommand(launcherTemplates, argumentCount, argv + 1, command);
   if (result.refusal != launcherNotRefused) {
     std::cout << launcherRefusalText(result) << std::endl;
     return 1;
   }
 
-  if (argc > 1) std::cout << command;
+  if (argumentCount > 0) std::cout << command;
   // The echo must reach the console before anything the script writes.
   std::cout.flush();
   runThroughCommandInterpreter(command);
