@@ -1,5 +1,6 @@
 # Compares a built library's export table with the list of names it must export
 # (run by ctest: cmake -DTOOL=... -DWINDOWS=... -DLIBRARY=... -DLIST=... -DIMPORTS=... -P).
+cmake_minimum_required(VERSION 3.25)
 file(STRINGS ${LIST} lines)
 set(expected)
 foreach(line ${lines})
