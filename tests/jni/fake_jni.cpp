@@ -234,8 +234,11 @@ struct FakeJvm::Impl {
     if (isCopy) *isCopy = JNI_FALSE;
     ++jvm.pinsHeld_;
     ++jvm.criticalHeld_;
-    return o->kind == Object::Kind::ShortArray ? static_cast<void*>(o->shorts.data())
-                                               : static_cast<void*>(o->bytes.data());
+    // A JVM pins an empty array too: give it a pointer, as for GetByteArrayElements.
+    static jlong emptyArray = 0;
+    void* data = o->kind == Object::Kind::ShortArray ? static_cast<void*>(o->shorts.data())
+                                                     : static_cast<void*>(o->bytes.data());
+    return data != nullptr ? data : &emptyArray;
   }
 
   static void JNICALL ReleasePrimitiveArrayCritical(JNIEnv* env, jarray array, void*, jint mode) {
@@ -270,7 +273,7 @@ struct FakeJvm::Impl {
       jvm.violations_.push_back("ReleaseByteArrayElements of elements that were not handed out");
       return;
     }
-    if (mode == 0 || mode == JNI_COMMIT) {
+    if ((mode == 0 || mode == JNI_COMMIT) && !o->bytes.empty()) {
       std::memcpy(o->bytes.data(), o->elementsCopy.data(), o->bytes.size());
     }
     if (mode != JNI_COMMIT) {

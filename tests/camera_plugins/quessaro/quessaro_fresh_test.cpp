@@ -17,15 +17,21 @@ TEST_F(QuessaroAtLoad, RefusesFramesUntilStartedThenWaits1000MsAndKeepsItsBuffer
   // Before the first start: no frame size, no buffer.
   EXPECT_EQ(Q(libAcquireSingleFrame)(env(), obj(), 0, jvm.newByteArray(10), 0, JNI_FALSE), 3);
   EXPECT_EQ(hostLog(jvm), Strings{"invalid payload size"});
-  // An empty array passes the length test; the elements form pins it (the fake gives a critical
-  // pin of an empty array no pointer), and with no buffer it is released before the line is sent.
-  forget();
-  EXPECT_EQ(Q(libAcquireSingleFrame)(env(), obj(), 0, jvm.newByteArray(0), 0, JNI_TRUE), 3);
-  EXPECT_EQ(hostLog(jvm), Strings{"invalid memory"});
-  ASSERT_GE(jvm.indexOf("ReleaseByteArrayElements mode=0"), 0);
-  EXPECT_LT(jvm.indexOf("ReleaseByteArrayElements mode=0"), jvm.indexOf("NewStringUTF invalid memory"));
-  EXPECT_EQ(jvm.pinsHeld(), 0);
-  EXPECT_TRUE(jvm.violations().empty());
+  // An empty array passes the length test and is pinned; with no buffer it is released before
+  // the line is sent.
+  for (bool elements : {false, true}) {
+    forget();
+    EXPECT_EQ(
+        Q(libAcquireSingleFrame)(env(), obj(), 0, jvm.newByteArray(0), 0, elements ? JNI_TRUE : JNI_FALSE),
+        3);
+    EXPECT_EQ(hostLog(jvm), Strings{"invalid memory"});
+    const int release =
+        jvm.indexOf(elements ? "ReleaseByteArrayElements mode=0" : "ReleasePrimitiveArrayCritical mode=0");
+    ASSERT_GE(release, 0) << elements;
+    EXPECT_LT(release, jvm.indexOf("NewStringUTF invalid memory"));
+    EXPECT_EQ(jvm.pinsHeld(), 0);
+    EXPECT_TRUE(jvm.violations().empty());
+  }
   EXPECT_TRUE(sdkCalls("POAGetImageData").empty());
 
   ASSERT_EQ(Q(libInitCam)(env(), obj(), 0), 0);
