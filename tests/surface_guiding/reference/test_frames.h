@@ -32,12 +32,6 @@ struct Rng {
   bool chance(int32_t percent) { return range(0, 99) < percent; }
 };
 
-inline uint64_t hash3(uint64_t a, uint64_t b, uint64_t c) {
-  Rng r(a * 0x100000001B3ull ^ (b + 0x632BE59BD9B4E019ull) * 0x9E3779B97F4A7C15ull ^ (c << 17) ^ c);
-  r.next();
-  return r.next();
-}
-
 struct Format {
   bool is_8bit;
   bool is_colour;
@@ -75,25 +69,69 @@ inline std::vector<uint8_t> random_frame(int32_t width, int32_t height, const Fo
 // enough that no two places look alike. Defined for every integer point, negative ones included.
 struct Surface {
   uint64_t seed;
-  double lattice(int64_t i, int64_t j, int32_t octave) const {
-    return static_cast<double>(hash3(seed + static_cast<uint64_t>(octave), static_cast<uint64_t>(i),
-                                     static_cast<uint64_t>(j)) >>
-                               11) *
-           (1.0 / 9007199254740992.0);
+
+  static constexpr int32_t kOctaves = 5;
+
+  static int32_t scale_of(int32_t octave) {
+    static const int32_t scales[kOctaves] = {61, 29, 13, 7, 3};
+    return scales[octave];
   }
-  double noise(int64_t u, int64_t v, int32_t scale, int32_t octave) const {
-    const int64_t i = (u >= 0 ? u : u - scale + 1) / scale, j = (v >= 0 ? v : v - scale + 1) / scale;
-    const double fx = static_cast<double>(u - i * scale) / scale,
-                 fy = static_cast<double>(v - j * scale) / scale;
-    const double a = lattice(i, j, octave), b = lattice(i + 1, j, octave);
-    const double c = lattice(i, j + 1, octave), d = lattice(i + 1, j + 1, octave);
+  static double weight_of(int32_t octave) {
+    static const double weights[kOctaves] = {0.30, 0.25, 0.20, 0.15, 0.10};
+    return weights[octave];
+  }
+  double lattice(int64_t i, int64_t j, int32_t octave) const {
+    uint64_t h = seed ^ (static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ull) ^
+                 (static_cast<uint64_t>(j) * 0xC2B2AE3D27D4EB4Full) ^ (static_cast<uint64_t>(octave) << 56);
+    h ^= h >> 31;
+    h *= 0x7FB5D329728EA185ull;
+    h ^= h >> 27;
+    h *= 0x81DADEF4BC2DD44Dull;
+    h ^= h >> 33;
+    return static_cast<double>(h >> 11) * (1.0 / 9007199254740992.0);
+  }
+  static int64_t floor_div(int64_t u, int64_t scale) { return (u >= 0 ? u : u - scale + 1) / scale; }
+  // Bilinear between the lattice values a (i, j), b (i + 1, j), c (i, j + 1), d (i + 1, j + 1).
+  static double blend(double a, double b, double c, double d, int64_t u, int64_t v, int64_t i, int64_t j,
+                      int32_t scale) {
+    const double fx = static_cast<double>(u - i * scale) / scale;
+    const double fy = static_cast<double>(v - j * scale) / scale;
     const double top = a + (b - a) * fx, bottom = c + (d - c) * fx;
     return top + (bottom - top) * fy;
   }
   // Brightness in [0, 1] at surface point (u, v).
   double at(int64_t u, int64_t v) const {
-    return 0.30 * noise(u, v, 61, 0) + 0.25 * noise(u, v, 29, 1) + 0.20 * noise(u, v, 13, 2) +
-           0.15 * noise(u, v, 7, 3) + 0.10 * noise(u, v, 3, 4);
+    double sum = 0;
+    for (int32_t o = 0; o < kOctaves; ++o) {
+      const int32_t scale = scale_of(o);
+      const int64_t i = floor_div(u, scale), j = floor_div(v, scale);
+      sum += weight_of(o) * blend(lattice(i, j, o), lattice(i + 1, j, o), lattice(i, j + 1, o),
+                                  lattice(i + 1, j + 1, o), u, v, i, j, scale);
+    }
+    return sum;
+  }
+  // at(u0 + x, v0 + y) for a whole width x height block, with each lattice value hashed once.
+  std::vector<double> block(int64_t u0, int64_t v0, int32_t width, int32_t height) const {
+    std::vector<double> out(static_cast<size_t>(width) * height, 0.0);
+    for (int32_t o = 0; o < kOctaves; ++o) {
+      const int32_t scale = scale_of(o);
+      const int64_t i0 = floor_div(u0, scale), j0 = floor_div(v0, scale);
+      const int64_t gw = floor_div(u0 + width - 1, scale) - i0 + 2;
+      const int64_t gh = floor_div(v0 + height - 1, scale) - j0 + 2;
+      std::vector<double> grid(static_cast<size_t>(gw * gh));
+      for (int64_t j = 0; j < gh; ++j)
+        for (int64_t i = 0; i < gw; ++i) grid[static_cast<size_t>(j * gw + i)] = lattice(i0 + i, j0 + j, o);
+      for (int32_t y = 0; y < height; ++y) {
+        const int64_t v = v0 + y, j = floor_div(v, scale);
+        for (int32_t x = 0; x < width; ++x) {
+          const int64_t u = u0 + x, i = floor_div(u, scale);
+          const double* g = &grid[static_cast<size_t>((j - j0) * gw + (i - i0))];
+          out[static_cast<size_t>(y) * width + x] +=
+              weight_of(o) * blend(g[0], g[1], g[gw], g[gw + 1], u, v, i, j, scale);
+        }
+      }
+    }
+    return out;
   }
 };
 
@@ -114,23 +152,19 @@ inline std::vector<uint8_t> render(int32_t width, int32_t height, const Format& 
   const double full = f.is_8bit ? 255.0 : static_cast<double>((1u << f.bits) - 1u);
   // The three colour channels see the surface a little differently, as a real object would.
   const double channel_gain[3] = {0.85, 1.0, 0.92};
+  const std::vector<double> texture =
+      surface.block(-int64_t{shot.shift_x}, -int64_t{shot.shift_y}, width, height);
+  Rng noise(shot.noise_seed);
+  const int32_t channels = f.is_colour ? 3 : 1;
   size_t index = 0;
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      const double base = 0.1 + 0.8 * surface.at(int64_t{x} - shot.shift_x, int64_t{y} - shot.shift_y);
-      const int32_t channels = f.is_colour ? 3 : 1;
-      for (int32_t ch = 0; ch < channels; ++ch) {
-        double level = base * (f.is_colour ? channel_gain[ch] : 1.0);
-        level = (level - 0.5) * shot.gain + 0.5 + shot.offset;
-        if (shot.noise > 0) {
-          const double u =
-              static_cast<double>(hash3(shot.noise_seed, index, 77) >> 11) * (1.0 / 9007199254740992.0);
-          level += (2.0 * u - 1.0) * shot.noise;
-        }
-        level = std::clamp(level, 0.0, 1.0);
-        put_sample(frame, f, index, static_cast<uint32_t>(std::lround(level * full)));
-        ++index;
-      }
+  for (size_t p = 0; p < texture.size(); ++p) {
+    const double base = 0.1 + 0.8 * texture[p];
+    for (int32_t ch = 0; ch < channels; ++ch) {
+      double level = base * (f.is_colour ? channel_gain[ch] : 1.0);
+      level = (level - 0.5) * shot.gain + 0.5 + shot.offset;
+      if (shot.noise > 0) level += (2.0 * noise.unit() - 1.0) * shot.noise;
+      level = std::clamp(level, 0.0, 1.0);
+      put_sample(frame, f, index++, static_cast<uint32_t>(level * full + 0.5));
     }
   }
   return frame;

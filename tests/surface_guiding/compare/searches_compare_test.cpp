@@ -1,0 +1,247 @@
+// The library's searches, offset measurement and automatic box against the plain model, on shifted and random
+// frames.
+#include "compare_support.h"
+
+namespace compare {
+namespace {
+
+struct Scene {
+  int32_t W, H;
+  Format f;
+  guide_frames::Surface surface;
+  std::vector<uint8_t> start;
+};
+
+// A start frame of the surface and both states set up at one box on it, checked equal.
+::testing::AssertionResult set_up_both(const Scene& c, int32_t x, int32_t y, int32_t w, int32_t h,
+                                       ref::State& r, LibState& lib) {
+  const int32_t want = ref::setup_box(r, c.start.data(), c.W, c.H, c.f.is_8bit, c.f.is_colour, x, y, w, h);
+  const int32_t got = setup_box(lib.s, c.start.data(), c.W, c.H, c.f.is_8bit, c.f.is_colour, x, y, w, h);
+  if (got != want) return ::testing::AssertionFailure() << "setup_box gave " << got << ", model " << want;
+  if (want != 0) return ::testing::AssertionFailure() << "box refused";
+  return same_state(lib.s, r);
+}
+
+TEST(SearchesMatchTheModel, CoarseAndFineSearchesOnShiftedFramesOfEveryFormat) {
+  Rng rng(201);
+  for (const Format& f : all_formats()) {
+    for (int scene = 0; scene < 2; ++scene) {
+      Scene c{rng.range(200, 320), rng.range(200, 280), f, guide_frames::Surface{rng.next()}, {}};
+      c.start = guide_frames::render(c.W, c.H, f, c.surface, {});
+      const int32_t w = box_side(rng, 100), h = box_side(rng, 90);
+      const int32_t x = rng.range(0, c.W - w - 1), y = rng.range(0, c.H - h - 1);
+      ref::State r;
+      LibState lib;
+      ASSERT_TRUE(set_up_both(c, x, y, w, h, r, lib)) << describe(f);
+      for (int shot = 0; shot < 5; ++shot) {
+        const int32_t sx = shot == 0 ? 0 : rng.range(-25, 25), sy = shot == 0 ? 0 : rng.range(-25, 25);
+        const std::vector<uint8_t> frame =
+            shot == 4 ? guide_frames::random_frame(c.W, c.H, f, rng)
+                      : shifted_frame(c.W, c.H, f, c.surface, sx, sy, rng, 0.2, shot % 2 ? 0.02 : 0.0);
+        r.frame = frame.data();
+        lib->frame = frame.data();
+        const std::vector<uint8_t> grey = ref::frame_to_mono8(r);
+        const std::string where = describe(f) + " box " + std::to_string(x) + "," + std::to_string(y) + " " +
+                                  std::to_string(w) + "x" + std::to_string(h) + " shift " +
+                                  std::to_string(sx) + "," + std::to_string(sy);
+
+        const ref::Hit coarse = ref::coarse_search(r, grey.data(), r.bin_x, r.bin_y);
+        int32_t xc = -7, yc = -7;
+        ASSERT_EQ(coarse_search(lib.s, grey.data(), lib->bin_x, lib->bin_y, &xc, &yc), coarse.result)
+            << where;
+        if (coarse.result == 0) {
+          ASSERT_EQ(xc, coarse.x) << where;
+          ASSERT_EQ(yc, coarse.y) << where;
+        }
+        ASSERT_TRUE(same_state(lib.s, r)) << "after the coarse search, " << where;
+
+        // The fine search from the coarse hit and from corners anywhere, the edges included.
+        for (int start = 0; start < 4; ++start) {
+          int32_t fx = coarse.x, fy = coarse.y;
+          if (start > 0 || coarse.result != 0) {
+            fx = start == 1 ? rng.range(0, 3) : rng.range(0, c.W - 1);
+            fy = start == 2 ? c.H - rng.range(1, 4) : rng.range(0, c.H - 1);
+            if (start == 3) fx = c.W - w - rng.range(0, 3);
+          }
+          const ref::Hit fine = ref::fine_search(r, grey.data(), fx, fy, r.box_w, r.box_h);
+          int32_t xf = -7, yf = -7;
+          ASSERT_EQ(fine_search(lib.s, grey.data(), fx, fy, lib->box_w, lib->box_h, &xf, &yf), fine.result)
+              << where << " fine from " << fx << "," << fy;
+          if (fine.result == 0) {
+            ASSERT_EQ(xf, fine.x) << where << " fine from " << fx << "," << fy;
+            ASSERT_EQ(yf, fine.y) << where << " fine from " << fx << "," << fy;
+          }
+          ASSERT_TRUE(same_state(lib.s, r))
+              << "after the fine search from " << fx << "," << fy << ", " << where;
+        }
+      }
+    }
+  }
+}
+
+TEST(SearchesMatchTheModel, OffsetsAndRefreshesOverAStreamOfFrames) {
+  Rng rng(202);
+  for (const Format& f : all_formats()) {
+    for (int scene = 0; scene < 2; ++scene) {
+      Scene c{rng.range(220, 300), rng.range(210, 260), f, guide_frames::Surface{rng.next()}, {}};
+      c.start = guide_frames::render(c.W, c.H, f, c.surface, {});
+      const int32_t w = box_side(rng, 96), h = box_side(rng, 80);
+      // Boxes near every edge as well, whose references are cut from clamped pixels.
+      const int32_t x = scene == 0 ? rng.range(0, 4) : c.W - w - 1,
+                    y = scene == 0 ? c.H - h - 1 : rng.range(0, 4);
+      ref::State r;
+      LibState lib;
+      ASSERT_TRUE(set_up_both(c, x, y, w, h, r, lib)) << describe(f);
+      int32_t sx = 0, sy = 0;
+      for (int step = 0; step < 7; ++step) {
+        sx += rng.range(-6, 6);
+        sy += rng.range(-6, 6);
+        if (step % 3 == 1) {
+          r.refresh_requested = true;
+          lib->refresh_requested = true;
+        }
+        const std::vector<uint8_t> frame =
+            step == 5 ? guide_frames::random_frame(c.W, c.H, f, rng)
+                      : shifted_frame(c.W, c.H, f, c.surface, sx, sy, rng, 0.2, 0.01);
+        int32_t want_dx = 1234, want_dy = 1234, dx = 1234, dy = 1234;
+        const int32_t want = ref::measure_offset(r, frame.data(), &want_dx, &want_dy);
+        ASSERT_EQ(measure_offset(lib.s, frame.data(), &dx, &dy), want) << describe(f) << " step " << step;
+        if (want == 0) {
+          EXPECT_EQ(dx, want_dx) << describe(f) << " step " << step;
+          EXPECT_EQ(dy, want_dy) << describe(f) << " step " << step;
+        }
+        ASSERT_TRUE(same_state(lib.s, r)) << describe(f) << " step " << step;
+      }
+    }
+  }
+}
+
+// A shifted surface with a flat patch (black or grey) that moves with it.
+std::vector<uint8_t> patched_frame(const Scene& c, int32_t px, int32_t py, int32_t pw, int32_t ph,
+                                   uint32_t level, int32_t sx, int32_t sy, Rng& rng) {
+  std::vector<uint8_t> frame = shifted_frame(c.W, c.H, c.f, c.surface, sx, sy, rng, 0.1, 0.0);
+  const int32_t channels = c.f.is_colour ? 3 : 1;
+  for (int32_t y = std::max(0, py + sy); y < std::min(c.H, py + sy + ph); ++y)
+    for (int32_t x = std::max(0, px + sx); x < std::min(c.W, px + sx + pw); ++x)
+      for (int32_t ch = 0; ch < channels; ++ch)
+        guide_frames::put_sample(frame, c.f, (static_cast<size_t>(y) * c.W + x) * channels + ch, level);
+  return frame;
+}
+
+// Flat references give zero denominators and empty sums in the normalisation: an infinite gain,
+// 0 x infinity, a ratio over a zero sum. The library must give the model's values there too.
+TEST(SearchesMatchTheModel, SearchesFromFlatAndBlackReferences) {
+  Rng rng(204);
+  for (const Format& f : all_formats()) {
+    for (int kind = 0; kind < 4; ++kind) {
+      Scene c{260, 230, f, guide_frames::Surface{rng.next()}, {}};
+      const uint32_t full = f.is_8bit ? 255u : (1u << f.bits) - 1u;
+      // Black patch wider than the box's margins, black patch just the box, grey patch, white patch.
+      const uint32_t level = kind < 2 ? 0u : kind == 2 ? full / 2 : full;
+      const int32_t w = 64, h = 48, x = 100, y = 90;
+      const int32_t pad = kind == 1 ? 2 : 12;
+      c.start = patched_frame(c, x - pad, y - pad, w + 2 * pad, h + 2 * pad, level, 0, 0, rng);
+      ref::State r;
+      LibState lib;
+      ASSERT_TRUE(set_up_both(c, x, y, w, h, r, lib)) << describe(f) << " kind " << kind;
+      for (int shot = 0; shot < 3; ++shot) {
+        const int32_t sx = rng.range(-8, 8), sy = rng.range(-8, 8);
+        const std::vector<uint8_t> frame =
+            patched_frame(c, x - pad, y - pad, w + 2 * pad, h + 2 * pad, level, sx, sy, rng);
+        r.frame = frame.data();
+        lib->frame = frame.data();
+        const std::vector<uint8_t> grey = ref::frame_to_mono8(r);
+        const std::string where = describe(f) + " kind " + std::to_string(kind) + " shift " +
+                                  std::to_string(sx) + "," + std::to_string(sy);
+        const ref::Hit coarse = ref::coarse_search(r, grey.data(), r.bin_x, r.bin_y);
+        int32_t xc = -7, yc = -7;
+        ASSERT_EQ(coarse_search(lib.s, grey.data(), lib->bin_x, lib->bin_y, &xc, &yc), coarse.result)
+            << where;
+        ASSERT_TRUE(same_state(lib.s, r)) << "after the coarse search, " << where;
+        // The fine search right at the patch, whatever the coarse search found.
+        const int32_t fx = coarse.result == 0 ? coarse.x : x + sx,
+                      fy = coarse.result == 0 ? coarse.y : y + sy;
+        const ref::Hit fine = ref::fine_search(r, grey.data(), fx, fy, r.box_w, r.box_h);
+        int32_t xf = -7, yf = -7;
+        ASSERT_EQ(fine_search(lib.s, grey.data(), fx, fy, lib->box_w, lib->box_h, &xf, &yf), fine.result)
+            << where;
+        if (fine.result == 0) {
+          ASSERT_EQ(xf, fine.x) << where;
+          ASSERT_EQ(yf, fine.y) << where;
+        }
+        ASSERT_TRUE(same_state(lib.s, r)) << "after the fine search, " << where;
+        int32_t dx = 0, dy = 0, want_dx = 0, want_dy = 0;
+        r.refresh_requested = lib->refresh_requested = shot % 2 == 1;
+        const int32_t want = ref::measure_offset(r, frame.data(), &want_dx, &want_dy);
+        ASSERT_EQ(measure_offset(lib.s, frame.data(), &dx, &dy), want) << where;
+        if (want == 0) {
+          EXPECT_EQ(dx, want_dx) << where;
+          EXPECT_EQ(dy, want_dy) << where;
+        }
+        ASSERT_TRUE(same_state(lib.s, r)) << "after measuring, " << where;
+      }
+    }
+  }
+}
+
+// Frames for the automatic box: textured, random, flat, black, and mirror-symmetric cells.
+std::vector<uint8_t> auto_frame(int kind, int32_t W, int32_t H, const Format& f, Rng& rng) {
+  switch (kind) {
+    case 0:
+      return guide_frames::render(W, H, f, guide_frames::Surface{rng.next()}, {});
+    case 1:
+      return guide_frames::random_frame(W, H, f, rng);
+    case 2: {
+      std::vector<uint8_t> frame(guide_frames::frame_bytes(W, H, f));
+      const size_t samples = static_cast<size_t>(W) * H * (f.is_colour ? 3 : 1);
+      const uint32_t level = static_cast<uint32_t>(rng.range(1, 200)) << (f.is_8bit ? 0 : f.bits - 8);
+      for (size_t i = 0; i < samples; ++i) guide_frames::put_sample(frame, f, i, level);
+      return frame;
+    }
+    case 3:
+      return std::vector<uint8_t>(guide_frames::frame_bytes(W, H, f), 0);
+    default: {
+      const guide_frames::Surface surface{rng.next()};
+      std::vector<uint8_t> frame(guide_frames::frame_bytes(W, H, f));
+      const double full = f.is_8bit ? 255.0 : double((1u << f.bits) - 1);
+      size_t i = 0;
+      for (int32_t yy = 0; yy < H; ++yy) {
+        for (int32_t xx = 0; xx < W; ++xx) {
+          const uint32_t v = uint32_t(full * surface.at(std::min(xx, W - 1 - xx) / 4, yy / 4));
+          for (int ch = 0; ch < (f.is_colour ? 3 : 1); ++ch) guide_frames::put_sample(frame, f, i++, v);
+        }
+      }
+      return frame;
+    }
+  }
+}
+
+TEST(SearchesMatchTheModel, AutomaticBoxOfEveryFormatAndKindOfFrame) {
+  Rng rng(203);
+  int kind = 0;
+  for (const Format& f : all_formats()) {
+    // One frame of each format, the kinds taking turns; the 8-bit formats get a second one.
+    for (int trial = 0; trial < (f.is_8bit ? 2 : 1); ++trial, ++kind) {
+      const int32_t W = trial == 0 ? 256 : rng.range(257, 300), H = trial == 0 ? 256 : rng.range(257, 290);
+      const std::vector<uint8_t> frame = auto_frame(kind % 5, W, H, f, rng);
+      ref::State r;
+      ref::Box want_box{rng.range(-5, 5), 3, 4, 5};
+      LibState lib;
+      last_auto_box = AutoBox{want_box.x, want_box.y, want_box.w, want_box.h};
+      const int32_t want = ref::select_auto_box(r, want_box, frame.data(), W, H, f.is_8bit, f.is_colour);
+      const std::string where = describe(f) + " kind " + std::to_string(kind % 5) + " " + std::to_string(W) +
+                                "x" + std::to_string(H);
+      ASSERT_EQ(select_auto_box(lib.s, frame.data(), W, H, f.is_8bit, f.is_colour), want) << where;
+      EXPECT_EQ(last_auto_box.x, want_box.x) << where;
+      EXPECT_EQ(last_auto_box.y, want_box.y) << where;
+      EXPECT_EQ(last_auto_box.w, want_box.w) << where;
+      EXPECT_EQ(last_auto_box.h, want_box.h) << where;
+      if (want == 0) {
+        ASSERT_TRUE(same_state(lib.s, r)) << where;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace compare
