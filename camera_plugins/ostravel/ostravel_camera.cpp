@@ -29,14 +29,41 @@ bool allocImageBuffer(JNIEnv* env, jobject obj) {
   return ostravel.imageBuffer != nullptr;
 }
 
+namespace {
+
+// The UTF-8 form of a character of the Basic Multilingual Plane, the only form NewStringUTF is
+// sure to take; 0 for any other character.
+size_t utf8Of(wchar_t wc, char* out) {
+  const uint32_t c = static_cast<uint32_t>(wc);
+  if (c == 0 || c > 0xFFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  out[0] = static_cast<char>(0xE0 | (c >> 12));
+  out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (c & 0x3F));
+  return 3;
+}
+
+}  // namespace
+
 size_t convertDisplayName(const wchar_t* name, char* out, size_t room) {
   if (room == 0) return 0;
   size_t length = 0;
   std::mbstate_t shift{};
   for (size_t i = 0; i < 64 && name[i] != L'\0'; ++i) {
     char bytes[MB_LEN_MAX];
+    char utf8[3];
     size_t n = std::wcrtomb(bytes, name[i], &shift);
-    if (n == static_cast<size_t>(-1)) {
+    // The text goes to the host through NewStringUTF: a character whose conversion is not also
+    // its UTF-8 form (no conversion at all, or another character set's bytes) becomes '?'.
+    if (n == static_cast<size_t>(-1) || n != utf8Of(name[i], utf8) || std::memcmp(bytes, utf8, n) != 0) {
       bytes[0] = '?';
       n = 1;
       shift = std::mbstate_t{};

@@ -63,8 +63,9 @@ void onCameraEvent(uint32_t event, void* context);
 bool allocImageBuffer(JNIEnv* env, jobject obj);
 
 // Converts a display name (at most 64 wide characters) into a multibyte text of at most room - 1
-// bytes and its terminator, character by character, so that nothing is cut inside a character;
-// a character the conversion cannot represent becomes '?'. Gives the text's length.
+// bytes and its terminator, character by character with the standard conversion, so that nothing
+// is cut inside a character. A character that the conversion cannot represent, or whose
+// conversion is not its UTF-8 form, becomes '?'. Gives the text's length.
 size_t convertDisplayName(const wchar_t* name, char* out, size_t room);
 
 // Runs Altaircam_EnumV2 into deviceList; gives the SDK's count.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -131,11 +132,27 @@ TEST_F(Ostravel, CameraListLeavesOutTheNameThatWouldPassFiveHundredBytesAndAllAf
 }
 
 TEST_F(Ostravel, UnrepresentableCharacterBecomesQuestionMarkInListAndModelName) {
-  AltairControlCamera cam = cameraWith(L"Altair \u2605 Cam", 0);
-  altairControlSetCameras(&cam, 1);
-  EXPECT_EQ(text(NATIVE(libCamNames)), "Altair ? Cam!!");
+  // In the C locale nothing beyond ASCII converts, whatever a C library makes of Latin-1.
+  AltairControlCamera cams[2] = {cameraWith(L"Altair \u2605 Cam", 0), cameraWith(L"Caf\u00e9", 0)};
+  altairControlSetCameras(cams, 2);
+  EXPECT_EQ(text(NATIVE(libCamNames)), "Altair ? Cam!!Caf?!!");
   ASSERT_EQ(NATIVE(libInitCam, 0), 0);
   EXPECT_EQ(text(NATIVE(libGetCameraModel)), "Altair ? Cam");
+}
+
+TEST_F(Ostravel, InUtf8LocaleNamesPassWholeCharactersAndModelNameStopsBeforeHundredBytes) {
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no UTF-8 locale in this C library";
+  std::wstring euros(50, L'\u20ac');  // three bytes each
+  AltairControlCamera cams[2] = {cameraWith(L"Caf\u00e9 \U0001F600", 0), cameraWith(euros.c_str(), 0)};
+  altairControlSetCameras(cams, 2);
+  const std::string list = text(NATIVE(libCamNames));
+  ASSERT_EQ(NATIVE(libInitCam, 1), 0);
+  const std::string model = text(NATIVE(libGetCameraModel));
+  std::setlocale(LC_CTYPE, "C");
+  std::string thirtyThreeEuros;
+  for (int i = 0; i < 33; ++i) thirtyThreeEuros += "\xe2\x82\xac";
+  EXPECT_EQ(list, "Caf\xc3\xa9 ?!!" + thirtyThreeEuros + "!!") << "no four-byte form for NewStringUTF";
+  EXPECT_EQ(model, thirtyThreeEuros) << "99 bytes and the terminator; no character cut";
 }
 
 TEST_F(Ostravel, ModelNameIsEmptyBeforeOpenAndKeptAcrossLaterList) {
