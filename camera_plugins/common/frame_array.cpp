@@ -6,7 +6,9 @@
 PinnedFrameArray::PinnedFrameArray(JNIEnv* env, jobject obj, jbyteArray array)
     : env_(env), obj_(obj), array_(array), length_(env->GetArrayLength(array)) {}
 
-PinnedFrameArray::~PinnedFrameArray() { release(); }
+PinnedFrameArray::~PinnedFrameArray() {
+  release();
+}
 
 jbyte* PinnedFrameArray::pin(bool useElements) {
   elements_ = useElements;

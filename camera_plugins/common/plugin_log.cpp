@@ -117,7 +117,8 @@ void logFormatted(JNIEnv* env, jobject obj, const char* format, ...) {
       break;
     }
     // The text was cut: grow by one step and format again from the same arguments.
-    char* grown = static_cast<char*>(std::realloc(logBuffer, static_cast<size_t>(logBufferBytes) + logBufferStep));
+    char* grown =
+        static_cast<char*>(std::realloc(logBuffer, static_cast<size_t>(logBufferBytes) + logBufferStep));
     if (grown == nullptr) {
       break;  // dropped; the buffer keeps its size and contents
     }
@@ -127,9 +128,13 @@ void logFormatted(JNIEnv* env, jobject obj, const char* format, ...) {
   va_end(args);
 }
 
-int32_t logBufferSize() { return logBufferBytes; }
+int32_t logBufferSize() {
+  return logBufferBytes;
+}
 
-void DeferredLog::message(const char* text) { lines_.push_back({Kind::Text, text, 0, 0.0}); }
+void DeferredLog::message(const char* text) {
+  lines_.push_back({Kind::Text, text, 0, 0.0});
+}
 
 void DeferredLog::messageWithValue(const char* text, jint value) {
   lines_.push_back({Kind::WithValue, text, value, 0.0});

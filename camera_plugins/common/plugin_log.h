@@ -39,7 +39,9 @@ class DeferredLog {
       __attribute__((format(printf, 2, 3)))
 #endif
       ;
-  bool empty() const { return lines_.empty(); }
+  bool empty() const {
+    return lines_.empty();
+  }
   // Sends every kept line through the log function of its kind, then forgets them.
   void flush(JNIEnv* env, jobject obj);
 

@@ -282,7 +282,8 @@ struct FakeJvm::Impl {
     }
   }
 
-  static void JNICALL GetShortArrayRegion(JNIEnv* env, jshortArray array, jsize start, jsize len, jshort* buf) {
+  static void JNICALL GetShortArrayRegion(JNIEnv* env, jshortArray array, jsize start, jsize len,
+                                          jshort* buf) {
     FakeJvm& jvm = self(env);
     enter(jvm, "GetShortArrayRegion " + std::to_string(start) + " " + std::to_string(len));
     Object* o = use(jvm, array, "GetShortArrayRegion");
@@ -310,7 +311,8 @@ struct FakeJvm::Impl {
     FakeJvm& jvm = self(env);
     enter(jvm, "ExceptionOccurred", false, true);
     if (jvm.pendingException_ == nullptr) return nullptr;
-    return reinterpret_cast<jthrowable>(make(jvm, Object::Kind::Throwable, jvm.pendingException_->text, true));
+    return reinterpret_cast<jthrowable>(
+        make(jvm, Object::Kind::Throwable, jvm.pendingException_->text, true));
   }
 
   static void JNICALL ExceptionDescribe(JNIEnv* env) {
@@ -354,9 +356,13 @@ FakeJvm::FakeJvm() : table_(std::make_unique<JNINativeInterface_>()) {
 
 FakeJvm::~FakeJvm() = default;
 
-JNIEnv* FakeJvm::env() { return &holder_.env; }
+JNIEnv* FakeJvm::env() {
+  return &holder_.env;
+}
 
-jobject FakeJvm::caller() { return reinterpret_cast<jobject>(callerObject_); }
+jobject FakeJvm::caller() {
+  return reinterpret_cast<jobject>(callerObject_);
+}
 
 jbyteArray FakeJvm::newByteArray(size_t length, jbyte fill) {
   Object* o = Impl::make(*this, Object::Kind::ByteArray, "", false);
@@ -364,7 +370,9 @@ jbyteArray FakeJvm::newByteArray(size_t length, jbyte fill) {
   return reinterpret_cast<jbyteArray>(o);
 }
 
-std::vector<jbyte>& FakeJvm::bytes(jbyteArray array) { return reinterpret_cast<Object*>(array)->bytes; }
+std::vector<jbyte>& FakeJvm::bytes(jbyteArray array) {
+  return reinterpret_cast<Object*>(array)->bytes;
+}
 
 jshortArray FakeJvm::newShortArray(const std::vector<jshort>& values) {
   Object* o = Impl::make(*this, Object::Kind::ShortArray, "", false);
@@ -377,11 +385,17 @@ std::string FakeJvm::text(jstring str) const {
   return o != nullptr && o->kind == Object::Kind::String ? o->text : std::string("(not a string)");
 }
 
-void FakeJvm::removeLogOverload(const std::string& descriptor) { removedOverloads_.push_back(descriptor); }
+void FakeJvm::removeLogOverload(const std::string& descriptor) {
+  removedOverloads_.push_back(descriptor);
+}
 
-void FakeJvm::failPins(int count) { pinFailures_ = count; }
+void FakeJvm::failPins(int count) {
+  pinFailures_ = count;
+}
 
-void FakeJvm::throwFromLog(bool on) { throwFromLog_ = on; }
+void FakeJvm::throwFromLog(bool on) {
+  throwFromLog_ = on;
+}
 
 std::vector<std::string> FakeJvm::logTexts() const {
   std::vector<std::string> texts;

@@ -46,7 +46,7 @@ class FakeJvm {
 
   // Behaviour to inject.
   void removeLogOverload(const std::string& descriptor);  // GetMethodID finds no such method
-  void failPins(int count);  // the next count pins (either form) yield no pointer
+  void failPins(int count);    // the next count pins (either form) yield no pointer
   void throwFromLog(bool on);  // logFromNative raises an exception after recording the line
 
   // What the plug-in did.

@@ -45,7 +45,7 @@ TEST(LogFormatted, BufferStartsAt512AndGrowsBy512SendingEveryTextWhole) {
   logFormatted(jvm.env(), jvm.caller(), "x=%d", 1);
   const std::vector<std::string> expected = {
       "GetObjectClass", "GetMethodID logFromNative (Ljava/lang/String;)V", "NewStringUTF x=1",
-      "CallVoidMethod",  "logFromNative (Ljava/lang/String;)V x=1",        "ExceptionCheck",
+      "CallVoidMethod", "logFromNative (Ljava/lang/String;)V x=1",         "ExceptionCheck",
       "DeleteLocalRef"};
   EXPECT_EQ(jvm.journal(), expected);
 }
@@ -104,14 +104,14 @@ TEST_P(MissingOverload, DropsTheLineClearsTheErrorAndNeverCallsThroughIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachLogFunction, MissingOverload,
-    ::testing::Values(
-        MissingOverloadCase{"Text", fakejni::kLogText, [](JNIEnv* e, jobject o) { logMessage(e, o, "t"); }},
-        MissingOverloadCase{"WithValue", fakejni::kLogInt,
-                            [](JNIEnv* e, jobject o) { logMessageWithValue(e, o, "t", 1); }},
-        MissingOverloadCase{"WithDouble", fakejni::kLogDouble,
-                            [](JNIEnv* e, jobject o) { logMessageWithDouble(e, o, "t", 1.0); }},
-        MissingOverloadCase{"Formatted", fakejni::kLogText,
-                            [](JNIEnv* e, jobject o) { logFormatted(e, o, "t %d", 1); }}),
+    ::testing::Values(MissingOverloadCase{"Text", fakejni::kLogText,
+                                          [](JNIEnv* e, jobject o) { logMessage(e, o, "t"); }},
+                      MissingOverloadCase{"WithValue", fakejni::kLogInt,
+                                          [](JNIEnv* e, jobject o) { logMessageWithValue(e, o, "t", 1); }},
+                      MissingOverloadCase{"WithDouble", fakejni::kLogDouble,
+                                          [](JNIEnv* e, jobject o) { logMessageWithDouble(e, o, "t", 1.0); }},
+                      MissingOverloadCase{"Formatted", fakejni::kLogText,
+                                          [](JNIEnv* e, jobject o) { logFormatted(e, o, "t %d", 1); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LogMessage, AnExceptionThrownByTheHostsLoggerDoesNotEscape) {
@@ -188,11 +188,12 @@ TEST_P(DirectForm, APinThatYieldsNoPointerLogsInvalidMemoryAndReleasesNothing) {
   EXPECT_TRUE(jvm.violations().empty()) << jvm.violations().front();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothPins, DirectForm,
-    ::testing::Values(PinCase{"Elements", true, "GetByteArrayElements", "ReleaseByteArrayElements"},
-                      PinCase{"Critical", false, "GetPrimitiveArrayCritical", "ReleasePrimitiveArrayCritical"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BothPins, DirectForm,
+                         ::testing::Values(PinCase{"Elements", true, "GetByteArrayElements",
+                                                   "ReleaseByteArrayElements"},
+                                           PinCase{"Critical", false, "GetPrimitiveArrayCritical",
+                                                   "ReleasePrimitiveArrayCritical"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DirectForm, ALogLineDuringACriticalPinIsAViolationTheFakeCatches) {
   // The fake must see what -Xcheck:jni sees, or the tests above prove nothing.
