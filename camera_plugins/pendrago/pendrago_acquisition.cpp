@@ -1,0 +1,334 @@
+// Pendrago's native methods for acquisition, frames, trigger, properties, registers, errors and texts.
+#include "qx_brennovar_tessaly_Pendrago.h"  // first: a wrong name or signature fails the build
+
+#include <cstdint>
+#include <cstdio>
+
+#include "frame_array.h"
+#include "pendrago_camera.h"
+#include "plugin_log.h"
+#include "win_api.h"
+
+using namespace FlyCapture2;
+
+namespace {
+
+void fireSoftwareTrigger(JNIEnv* env, jobject obj) {
+  CameraBase* camera = pendrago.currentCamera.get();
+  if (camera == nullptr || recordFailed(camera->WriteRegister(0x62C, 0x80000000u, false))) {
+    logMessage(env, obj, "Firing software trigger failed !");
+  }
+}
+
+// The copy form: the length is read before the array is pinned, and a frame that does not fill
+// the array exactly is refused without pinning it. True when the frame was copied.
+bool copyFrameToArray(JNIEnv* env, jobject, const Image& image, jbyteArray frame) {
+  if (frame != nullptr) {
+    const jsize length = env->GetArrayLength(frame);
+    const unsigned char* data = image.GetData();
+    const unsigned int size = image.GetDataSize();
+    if (data != nullptr && static_cast<int64_t>(size) == static_cast<int64_t>(length) &&
+        copyIntoFrameArray(env, frame, data, size)) {
+      return true;
+    }
+  }
+  ++pendrago.lostFrames;
+  return false;
+}
+
+// The property records of a PropertyId; an id that names no property reaches no camera call and
+// reads as one the camera lacks.
+PropertyInfo infoOf(jint id) {
+  PropertyType type = BRIGHTNESS;
+  if (!propertyTypeOf(id, &type)) return PropertyInfo();
+  return fetchPropertyInfoByType(type);
+}
+
+Property propertyOf(jint id) {
+  PropertyType type = BRIGHTNESS;
+  if (!propertyTypeOf(id, &type)) return Property();
+  return fetchPropertyByType(type);
+}
+
+jboolean truth(bool value) { return value ? JNI_TRUE : JNI_FALSE; }
+
+// Writes that the register features make: unrecorded, their results ignored.
+void writeRegister(unsigned int address, unsigned int value) {
+  if (CameraBase* camera = pendrago.currentCamera.get()) camera->WriteRegister(address, value, false);
+}
+
+jint setProperty(Property& property) {
+  CameraBase* camera = pendrago.currentCamera.get();
+  if (camera == nullptr || failed(camera->SetProperty(&property, false))) return kFailure;
+  return kSuccess;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Acquisition and frames.
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libStartAcquisition(JNIEnv*, jobject) {
+  return startCapture();
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libStopAcquisition(JNIEnv*, jobject) {
+  return stopCapture();
+}
+
+// One frame per call: the wait happens in RetrieveBuffer, before the array is pinned; the array
+// is pinned critically only for the one copy.
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libAcquireSingleFrame(JNIEnv* env, jobject obj, jint,
+                                                                                jbyteArray frame, jint,
+                                                                                jboolean) {
+  CameraBase* camera = pendrago.currentCamera.get();
+  if (!pendrago.capturing || camera == nullptr || !camera->IsConnected()) {
+    ++pendrago.lostFrames;
+    return kFailure;
+  }
+  if (pendrago.triggerEnabled) {
+    // Trigger mode 1: the exposure lasts from the first write to the second.
+    fireSoftwareTrigger(env, obj);
+    Sleep(static_cast<DWORD>(pendrago.triggerDelayMs > 0 ? pendrago.triggerDelayMs : 0));
+    fireSoftwareTrigger(env, obj);
+  }
+  Image image;
+  if (recordFailed(camera->RetrieveBuffer(&image))) {
+    ++pendrago.lostFrames;
+    return kFailure;
+  }
+  return copyFrameToArray(env, obj, image, frame) ? kSuccess : kFailure;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetLostFrames(JNIEnv*, jobject) {
+  return static_cast<jint>(pendrago.lostFrames);
+}
+
+// Software trigger.
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libEnableTriggerMode(JNIEnv* env, jobject obj,
+                                                                               jboolean on) {
+  const bool enable = on != JNI_FALSE;
+  pendrago.triggerEnabled = enable;
+  pendrago.triggerSettings.onOff = enable;
+  if (enable) {
+    pendrago.triggerSettings.mode = 1;
+    pendrago.triggerSettings.parameter = 0;
+    pendrago.triggerSettings.source = 7;  // software
+  }
+  CameraBase* camera = pendrago.currentCamera.get();
+  if (camera == nullptr || recordFailed(camera->SetTriggerMode(&pendrago.triggerSettings, false))) {
+    logMessage(env, obj, "Setting trigger mode failed !");
+    return kFailure;
+  }
+  return kSuccess;
+}
+
+JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetTriggerDelay(JNIEnv*, jobject, jint milliseconds) {
+  pendrago.triggerDelayMs = milliseconds;
+}
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libSupportsTrigger(JNIEnv* env, jobject obj) {
+  CameraBase* camera = pendrago.currentCamera.get();
+  if (camera == nullptr || recordFailed(camera->GetTriggerMode(&pendrago.triggerSettings))) {
+    logMessage(env, obj, "Could not resolve trigger mode !");
+    return JNI_FALSE;
+  }
+  TriggerModeInfo info;
+  if (recordFailed(camera->GetTriggerModeInfo(&info))) {
+    logMessage(env, obj, "Could not resolve trigger mode info !");
+    return JNI_FALSE;
+  }
+  if (!info.present) {
+    logMessage(env, obj, "Trigger option not supported !");
+    return JNI_FALSE;
+  }
+  if (!info.onOffSupported) {
+    logMessage(env, obj, "Trigger on/off not supported !");
+    return JNI_FALSE;
+  }
+  if (!info.softwareTriggerSupported) {
+    logMessage(env, obj, "Software trigger not supported !");
+    return JNI_FALSE;
+  }
+  return JNI_TRUE;
+}
+
+// Properties by PropertyId: each call reads the camera's records anew.
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libIsAvailable(JNIEnv*, jobject, jint id) {
+  return truth(infoOf(id).present);
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetValue(JNIEnv*, jobject, jint id) {
+  const Property property = propertyOf(id);
+  return static_cast<jint>(id == 11 ? property.valueB : property.valueA);
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetMin(JNIEnv*, jobject, jint id) {
+  return static_cast<jint>(infoOf(id).min);
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetMax(JNIEnv*, jobject, jint id) {
+  return static_cast<jint>(infoOf(id).max);
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetValue(JNIEnv*, jobject, jint id, jint value) {
+  PropertyType type = BRIGHTNESS;
+  if (!propertyTypeOf(id, &type)) return kFailure;
+  Property property = fetchPropertyByType(type);
+  property.absControl = false;
+  if (id == 11) {
+    property.valueB = static_cast<unsigned int>(value);
+  } else {
+    property.valueA = static_cast<unsigned int>(value);
+  }
+  return setProperty(property);
+}
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libIsAbsSupported(JNIEnv*, jobject, jint id) {
+  const PropertyInfo info = infoOf(id);
+  return truth(info.present && info.absValSupported);
+}
+
+JNIEXPORT jfloat JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetAbsValue(JNIEnv*, jobject, jint id) {
+  return propertyOf(id).absValue;
+}
+
+JNIEXPORT jfloat JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetAbsMin(JNIEnv*, jobject, jint id) {
+  return infoOf(id).absMin;
+}
+
+JNIEXPORT jfloat JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetAbsMax(JNIEnv*, jobject, jint id) {
+  return infoOf(id).absMax;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetAbsValue(JNIEnv*, jobject, jint id, jfloat value) {
+  PropertyType type = BRIGHTNESS;
+  if (!propertyTypeOf(id, &type)) return kFailure;
+  Property property = fetchPropertyByType(type);
+  property.absControl = true;
+  property.absValue = value;
+  return setProperty(property);
+}
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libIsAutoSupported(JNIEnv*, jobject, jint id) {
+  const PropertyInfo info = infoOf(id);
+  return truth(info.present && info.autoSupported);
+}
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libIsAutoEnabled(JNIEnv*, jobject, jint id) {
+  const Property property = propertyOf(id);
+  return truth(property.present && property.autoManualMode);
+}
+
+JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetAuto(JNIEnv*, jobject, jint id, jboolean on) {
+  const bool automatic = on != JNI_FALSE;
+  Property property = propertyOf(id);
+  if (!property.present || property.autoManualMode == automatic) return;
+  property.autoManualMode = automatic;
+  setProperty(property);
+}
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libIsOnOffSupported(JNIEnv*, jobject, jint id) {
+  const PropertyInfo info = infoOf(id);
+  return truth(info.present && info.onOffSupported);
+}
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libIsEnabled(JNIEnv*, jobject, jint id) {
+  switch (id) {
+    case 13: return truth(pendrago.registerFeature13);
+    case 14: return truth(pendrago.registerFeature14);
+    case 15: return truth(pendrago.registerFeature15);
+    default: break;
+  }
+  const Property property = propertyOf(id);
+  return truth(property.present && property.onOff);
+}
+
+JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetEnabled(JNIEnv* env, jobject obj, jint id,
+                                                                        jboolean on) {
+  const bool enable = on != JNI_FALSE;
+  switch (id) {
+    case 13:
+      writeRegister(0x1A00, 0x80);
+      logMessage(env, obj, "writing register 0x80");
+      writeRegister(0x1A04, enable ? 0xF8 : 0xF4);
+      pendrago.registerFeature13 = enable;
+      return;
+    case 14:
+      writeRegister(0x1A00, 0x2C);
+      logMessage(env, obj, "writing register 0x2C");
+      writeRegister(0x1A04, enable ? 0x00 : 0x02);
+      pendrago.registerFeature14 = enable;
+      return;
+    case 15:
+      logMessage(env, obj, "writing register 0x820");
+      writeRegister(0x820, enable ? 0x8200007Fu : 0xC2000040u);
+      pendrago.registerFeature15 = enable;
+      return;
+    default: break;
+  }
+  Property property = propertyOf(id);
+  if (!property.present || property.onOff == enable) return;
+  property.onOff = enable;
+  setProperty(property);
+}
+
+JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libToggleY16Endianess(JNIEnv*, jobject, jboolean on) {
+  CameraBase* camera = pendrago.currentCamera.get();
+  if (camera == nullptr) return;
+  unsigned int value = 0;
+  // Without the register's value, writing it back would clear its other bits.
+  if (failed(camera->ReadRegister(0x1048, &value))) return;
+  value = on != JNI_FALSE ? (value | 1u) : (value & ~1u);
+  camera->WriteRegister(0x1048, value, false);
+}
+
+// Error details of the last recorded call.
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetErrorDesc(JNIEnv* env, jobject) {
+  return sdkString(env, pendrago.lastError.GetDescription());
+}
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetErrorFilename(JNIEnv* env, jobject) {
+  return sdkString(env, pendrago.lastError.GetFilename());
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetErrorLine(JNIEnv*, jobject) {
+  return static_cast<jint>(pendrago.lastError.GetLine());
+}
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetErrorCause(JNIEnv* env, jobject) {
+  const Error cause = pendrago.lastError.GetCause();
+  return sdkString(env, cause.GetDescription());
+}
+
+// Camera texts, from the last camera opened or looked up.
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetCameraVendor(JNIEnv* env, jobject) {
+  return sdkString(env, pendrago.cameraInfo.vendorName, sizeof pendrago.cameraInfo.vendorName);
+}
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetCameraModel(JNIEnv* env, jobject) {
+  return sdkString(env, pendrago.cameraInfo.modelName, sizeof pendrago.cameraInfo.modelName);
+}
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetCameraFirmwareVersion(JNIEnv* env, jobject) {
+  return sdkString(env, pendrago.cameraInfo.firmwareVersion, sizeof pendrago.cameraInfo.firmwareVersion);
+}
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetCCDInfo(JNIEnv* env, jobject) {
+  return sdkString(env, pendrago.cameraInfo.sensorInfo, sizeof pendrago.cameraInfo.sensorInfo);
+}
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetCameraUniqueID(JNIEnv* env, jobject) {
+  char text[256];
+  std::snprintf(text, sizeof text, "%d", static_cast<int32_t>(pendrago.cameraInfo.serialNumber));
+  return newJavaString(env, text);
+}
+
+JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libShowDialog(JNIEnv*, jobject) {}
+
+}  // extern "C"

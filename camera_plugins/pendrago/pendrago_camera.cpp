@@ -1,0 +1,243 @@
+// Pendrago's state and shared camera operations: look-up, capture, properties, Format7 packet sizes.
+#include "pendrago_camera.h"
+
+#include <cstring>
+#include <limits>
+
+using namespace FlyCapture2;
+
+PendragoState pendrago;
+
+bool failed(const Error& error) { return error != PGRERROR_OK; }
+
+bool recordFailed(const Error& error) {
+  pendrago.lastError = error;
+  return failed(error);
+}
+
+GigECamera* getGigECam() { return dynamic_cast<GigECamera*>(pendrago.currentCamera.get()); }
+
+Camera* getCam() { return dynamic_cast<Camera*>(pendrago.currentCamera.get()); }
+
+Mode mapMode(int32_t mode) {
+  switch (mode) {
+    case 1: return MODE_1;
+    case 7: return MODE_7;
+    case 8: return MODE_8;
+    default: return MODE_0;
+  }
+}
+
+bool isSickFlea3() {
+  return pendrago.sickModeEnabled &&
+         strncmp(pendrago.cameraInfo.modelName, "Flea3 FL3-FW-03S1M", sizeof pendrago.cameraInfo.modelName) == 0;
+}
+
+PixelFormat eightBitFormat() { return pendrago.cameraInfo.isColorCamera ? PIXEL_FORMAT_RAW8 : PIXEL_FORMAT_MONO8; }
+
+PixelFormat sixteenBitFormat() {
+  return pendrago.cameraInfo.isColorCamera ? PIXEL_FORMAT_RAW16 : PIXEL_FORMAT_MONO16;
+}
+
+jint startCapture() {
+  CameraBase* camera = pendrago.currentCamera.get();
+  if (camera == nullptr || recordFailed(camera->StartCapture(nullptr, nullptr))) {
+    pendrago.capturing = false;
+    return kFailure;
+  }
+  pendrago.capturing = true;
+  return kSuccess;
+}
+
+jint stopCapture() {
+  CameraBase* camera = pendrago.currentCamera.get();
+  if (camera == nullptr || recordFailed(camera->StopCapture())) return kFailure;
+  pendrago.capturing = false;
+  return kSuccess;
+}
+
+PropertyInfo fetchPropertyInfoByType(PropertyType type) {
+  PropertyInfo info;
+  info.type = type;
+  if (CameraBase* camera = pendrago.currentCamera.get()) recordFailed(camera->GetPropertyInfo(&info));
+  return info;
+}
+
+Property fetchPropertyByType(PropertyType type) {
+  Property property;
+  property.type = type;
+  if (fetchPropertyInfoByType(type).present) pendrago.currentCamera->GetProperty(&property);
+  return property;
+}
+
+bool propertyTypeOf(jint id, PropertyType* type) {
+  static const PropertyType types[] = {GAIN,          SHUTTER, GAMMA,       FRAME_RATE, AUTO_EXPOSURE,
+                                       WHITE_BALANCE, HUE,     SATURATION,  TEMPERATURE, BRIGHTNESS,
+                                       SHARPNESS,     WHITE_BALANCE};
+  if (id < 0) return false;
+  *type = id < static_cast<jint>(sizeof types / sizeof types[0]) ? types[id] : WHITE_BALANCE;
+  return true;
+}
+
+bool validateFormat7(const Format7ImageSettings& settings) {
+  Camera* camera = getCam();
+  if (camera == nullptr) return false;
+  bool valid = false;
+  if (recordFailed(camera->ValidateFormat7Settings(&settings, &valid, &pendrago.format7PacketInfo))) return false;
+  return valid;
+}
+
+unsigned int maxPacketSize() {
+  const unsigned int recommended = pendrago.format7PacketInfo.recommendedBytesPerPacket;
+  if (!isSickFlea3() || pendrago.cameraInfo.maximumBusSpeed != BUSSPEED_S400) return recommended;
+  const PixelFormat format = pendrago.format7Settings.pixelFormat;
+  switch (pendrago.format7Settings.mode) {
+    case MODE_0:
+    case MODE_7:
+      if (format == PIXEL_FORMAT_MONO8 || format == PIXEL_FORMAT_RAW8) return 4032;
+      if (format == PIXEL_FORMAT_MONO16 || format == PIXEL_FORMAT_RAW16) return 3948;
+      return recommended;
+    case MODE_1: return 2200;
+    default: return recommended;
+  }
+}
+
+unsigned int packetSizeSearch() {
+  const unsigned int unit = pendrago.format7PacketInfo.unitBytesPerPacket;
+  unsigned int size = pendrago.format7PacketInfo.recommendedBytesPerPacket;
+  Camera* camera = getCam();
+  if (camera == nullptr) return size;
+  // The largest packet, from the recommended one down, with which a capture starts.
+  while (size > unit) {
+    if (failed(camera->SetFormat7Configuration(&pendrago.format7Settings, size)) || startCapture() != kSuccess) {
+      size -= unit;
+      continue;
+    }
+    stopCapture();
+    return size;
+  }
+  return size;
+}
+
+unsigned int packetSize() {
+  const unsigned int unit = pendrago.format7PacketInfo.unitBytesPerPacket;
+  if (pendrago.format7PacketInfo.recommendedBytesPerPacket == 0 || unit == 0) return 0;
+  if (pendrago.packetSizeMode == 0) return packetSizeSearch();
+  constexpr uint64_t kLargest = std::numeric_limits<unsigned int>::max();
+  if (pendrago.packetSizeMode == 100) {
+    if (!pendrago.longExposure) return maxPacketSize();
+    const uint64_t twice = 2 * static_cast<uint64_t>(unit);
+    return static_cast<unsigned int>(twice <= kLargest ? twice : kLargest / unit * unit);
+  }
+  // In single precision, as the camera's own tools compute it; truncated toward zero.
+  const float share = static_cast<float>(pendrago.packetSizeMode) / 100.0f * static_cast<float>(maxPacketSize());
+  if (!(share >= static_cast<float>(unit))) return unit;  // below one unit, negative modes included
+  // A share beyond what a packet size can hold keeps the largest multiple that can.
+  const uint64_t size = share >= 4294967296.0f ? kLargest : static_cast<uint64_t>(share);
+  return static_cast<unsigned int>(size / unit * unit);
+}
+
+bool applyImageSettings() {
+  if (pendrago.isGigE) {
+    GigECamera* camera = getGigECam();
+    return camera != nullptr && !failed(camera->SetGigEImageSettings(&pendrago.gigEImageSettings));
+  }
+  Camera* camera = getCam();
+  if (camera == nullptr) return false;
+  const unsigned int size = packetSize();
+  return !failed(camera->SetFormat7Configuration(&pendrago.format7Settings, size));
+}
+
+jint getCameraInfo(unsigned int index) {
+  BusManager busManager;
+  PGRGuid guid;
+  if (recordFailed(busManager.GetCameraFromIndex(index, &guid))) return kNotFound;
+  InterfaceType type = INTERFACE_UNKNOWN;
+  if (recordFailed(busManager.GetInterfaceTypeFromGuid(&guid, &type))) return kNotFound;
+  pendrago.isGigE = type == INTERFACE_GIGE;
+  pendrago.currentCamera.reset();  // the object it replaces goes first
+  if (pendrago.isGigE) {
+    pendrago.currentCamera.reset(new GigECamera());
+  } else {
+    pendrago.currentCamera.reset(new Camera());
+  }
+  CameraBase* camera = pendrago.currentCamera.get();
+  if (recordFailed(camera->Connect(&guid))) return kNotFound;
+  if (recordFailed(camera->GetCameraInfo(&pendrago.cameraInfo))) return kNotFound;
+  if (recordFailed(camera->Disconnect())) return kNotFound;
+  return kSuccess;
+}
+
+bool buildCameraNameList(char* text, size_t capacity) {
+  std::memset(text, 0, capacity);
+  unsigned int count = 0;
+  {
+    BusManager busManager;
+    if (failed(busManager.GetNumOfCameras(&count))) return false;
+  }
+  size_t used = 0;
+  for (unsigned int index = 0; index < count; ++index) {
+    if (getCameraInfo(index) != kSuccess) continue;  // left out without a word
+    char name[sizeof pendrago.cameraInfo.modelName];
+    copySdkText(name, sizeof name, pendrago.cameraInfo.modelName, sizeof pendrago.cameraInfo.modelName);
+    const size_t length = std::strlen(name);
+    if (used + length + 2 >= capacity) continue;  // the terminator must still fit
+    std::memcpy(text + used, name, length);
+    std::memcpy(text + used + length, "!!", 2);
+    used += length + 2;
+  }
+  return true;
+}
+
+namespace {
+
+bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Length of the UTF-8 sequence at text[i] that the JVM takes as it is (one to three bytes, no
+// surrogates, no overlong forms), or 0.
+size_t acceptedSequence(const unsigned char* text, size_t i, size_t length) {
+  const unsigned char c = text[i];
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return i + 1 < length && continuation(text[i + 1]) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF && i + 2 < length && continuation(text[i + 1]) && continuation(text[i + 2])) {
+    if (c == 0xE0 && text[i + 1] < 0xA0) return 0;
+    if (c == 0xED && text[i + 1] >= 0xA0) return 0;
+    return 3;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void copySdkText(char* target, size_t capacity, const char* source, size_t sourceBytes) {
+  if (capacity == 0) return;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(source);
+  const size_t length = strnlen(source, sourceBytes);
+  size_t out = 0;
+  for (size_t i = 0; i < length && out + 1 < capacity;) {
+    const size_t run = acceptedSequence(bytes, i, length);
+    if (run > 0 && out + run < capacity) {
+      std::memcpy(target + out, source + i, run);
+      out += run;
+      i += run;
+    } else if (run > 0) {
+      break;  // a character that does not fit whole is not cut
+    } else {
+      target[out++] = '?';
+      i += 1;
+    }
+  }
+  target[out] = '\0';
+}
+
+jstring newJavaString(JNIEnv* env, const char* text) {
+  jstring result = env->NewStringUTF(text);
+  if (result == nullptr) env->ExceptionClear();
+  return result;
+}
+
+jstring sdkString(JNIEnv* env, const char* text, size_t sourceBytes) {
+  char checked[1024];
+  copySdkText(checked, sizeof checked, text != nullptr ? text : "", text != nullptr ? sourceBytes : 1);
+  return newJavaString(env, checked);
+}

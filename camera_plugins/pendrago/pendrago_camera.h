@@ -1,0 +1,103 @@
+// Pendrago's module state and the camera operations its native methods share.
+#pragma once
+
+#include <jni.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "FlyCapture2.h"
+
+// Process-wide, as the host expects: one camera at a time, whichever Java object calls.
+struct PendragoState {
+  std::unique_ptr<FlyCapture2::CameraBase> currentCamera;  // a GigECamera or a Camera
+  bool isGigE = false;
+  FlyCapture2::CameraInfo cameraInfo;
+  int32_t requestedMode = 0;
+  bool binningEnabled = false;
+  bool sickModeEnabled = true;
+  bool longExposure = false;
+  int32_t packetSizeMode = 100;
+  FlyCapture2::Format7Info format7Info;
+  FlyCapture2::Format7ImageSettings format7Settings;
+  FlyCapture2::Format7PacketInfo format7PacketInfo;
+  FlyCapture2::GigEImageSettingsInfo gigEImageSettingsInfo;
+  FlyCapture2::GigEImageSettings gigEImageSettings;
+  FlyCapture2::FC2Config cameraConfig;
+  bool capturing = false;
+  FlyCapture2::Error lastError;
+
+  // Acquisition, trigger and register features.
+  uint32_t lostFrames = 0;
+  bool triggerEnabled = false;
+  int32_t triggerDelayMs = 1000;
+  FlyCapture2::TriggerMode triggerSettings;
+  bool registerFeature13 = false;
+  bool registerFeature14 = false;
+  bool registerFeature15 = false;
+};
+
+extern PendragoState pendrago;
+
+// Result codes of the native methods.
+constexpr jint kSuccess = 0;
+constexpr jint kNotFound = 1;
+constexpr jint kFailure = 3;
+
+// Copies a call's Error into lastError and tells whether it failed.
+bool recordFailed(const FlyCapture2::Error& error);
+bool failed(const FlyCapture2::Error& error);
+
+// currentCamera as a GigECamera or as a Camera; null when it is none, or of the other class.
+FlyCapture2::GigECamera* getGigECam();
+FlyCapture2::Camera* getCam();
+
+// 1, 7 and 8 stay; every other value selects mode 0.
+FlyCapture2::Mode mapMode(int32_t mode);
+
+// The sick Flea3: its model with the sick mode on.
+bool isSickFlea3();
+
+// The 8-bit and 16-bit pixel formats of the current camera's kind.
+FlyCapture2::PixelFormat eightBitFormat();
+FlyCapture2::PixelFormat sixteenBitFormat();
+
+// Capture start and stop, recorded; 0 or 3.
+jint startCapture();
+jint stopCapture();
+
+// Property records by type, the first recorded.
+FlyCapture2::PropertyInfo fetchPropertyInfoByType(FlyCapture2::PropertyType type);
+FlyCapture2::Property fetchPropertyByType(FlyCapture2::PropertyType type);
+
+// The property type behind a PropertyId; false for an id below 0, which names none.
+bool propertyTypeOf(jint id, FlyCapture2::PropertyType* type);
+
+// Format7: validation (recorded; refreshes format7PacketInfo) and the packet size to apply.
+bool validateFormat7(const FlyCapture2::Format7ImageSettings& settings);
+unsigned int packetSize();
+unsigned int maxPacketSize();
+unsigned int packetSizeSearch();
+
+// The image settings in use applied to the camera (GigE settings, or Format7 settings with
+// packetSize()); not recorded. False when the library refused them or there is no camera.
+bool applyImageSettings();
+
+// The camera-name look-up of one index: a new disconnected currentCamera with its cameraInfo.
+// 0, or 1 when a step failed.
+jint getCameraInfo(unsigned int index);
+
+// The camera list: each answering camera's model name followed by "!!", within capacity - 1
+// characters; a name that does not fit whole with its separator is left out. False, with an
+// empty text, when the cameras cannot be counted.
+bool buildCameraNameList(char* text, size_t capacity);
+
+// Copies an SDK text of at most sourceBytes bytes into target as a terminated text that
+// NewStringUTF accepts: bytes that do not form UTF-8 become '?'.
+void copySdkText(char* target, size_t capacity, const char* source, size_t sourceBytes);
+
+// A Java string of a checked text; null, with nothing pending, when the JVM has no memory for it.
+jstring newJavaString(JNIEnv* env, const char* text);
+// The same for a text of the SDK, checked first (at most sourceBytes bytes of it are read).
+jstring sdkString(JNIEnv* env, const char* text, size_t sourceBytes = static_cast<size_t>(-1));

@@ -1,0 +1,384 @@
+// Pendrago's native methods for discovery, opening, image format, binning and packet size.
+#include "qx_brennovar_tessaly_Pendrago.h"  // first: a wrong name or signature fails the build
+
+#include <cstdio>
+
+#include "pendrago_camera.h"
+#include "plugin_log.h"
+
+using namespace FlyCapture2;
+
+namespace {
+
+// Size of the camera list's text buffer, terminator included.
+constexpr size_t kCameraListBytes = 500;
+
+// Logs the four numbers of an image region after the label. The buffer holds any four ints, so
+// the line is never cut.
+void logRegion(JNIEnv* env, jobject obj, const char* format, unsigned int x, unsigned int y, unsigned int width,
+               unsigned int height) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, static_cast<int>(x), static_cast<int>(y), static_cast<int>(width),
+                static_cast<int>(height));
+  logMessage(env, obj, text);
+}
+
+void initGigEImageSettings(JNIEnv* env, jobject obj) {
+  GigEImageSettings& settings = pendrago.gigEImageSettings;
+  settings.offsetX = 0;
+  settings.offsetY = 0;
+  settings.width = pendrago.gigEImageSettingsInfo.maxWidth;
+  settings.height = pendrago.gigEImageSettingsInfo.maxHeight;
+  settings.pixelFormat = eightBitFormat();
+  logRegion(env, obj, "gigImageSettings: %d, %d, %d, %d", settings.offsetX, settings.offsetY, settings.width,
+            settings.height);
+}
+
+void initFormat7ImageSettings(JNIEnv* env, jobject obj) {
+  Format7ImageSettings& settings = pendrago.format7Settings;
+  settings.mode = pendrago.format7Info.mode;
+  if (isSickFlea3()) {
+    settings.offsetX = 4;
+    settings.offsetY = 4;
+    settings.width = 640;
+    settings.height = 480;
+  } else {
+    settings.offsetX = 0;
+    settings.offsetY = 0;
+    settings.width = pendrago.format7Info.maxWidth;
+    settings.height = pendrago.format7Info.maxHeight;
+  }
+  settings.pixelFormat = eightBitFormat();
+  logRegion(env, obj, "fmt7ImageSettings: %d, %d, %d, %d", settings.offsetX, settings.offsetY, settings.width,
+            settings.height);
+}
+
+// The mode in use, mapped: the GigE camera's imaging mode (0 when it cannot be read), or the
+// Format7 mode the plug-in keeps.
+Mode modeInUse() {
+  if (pendrago.isGigE) {
+    Mode mode = MODE_0;
+    GigECamera* camera = getGigECam();
+    if (camera == nullptr || failed(camera->GetGigEImagingMode(&mode))) mode = MODE_0;
+    return mapMode(mode);
+  }
+  return mapMode(pendrago.format7Info.mode);
+}
+
+jint setGigEClip(jint x, jint y, jint width, jint height) {
+  GigEImageSettings& settings = pendrago.gigEImageSettings;
+  settings.offsetX = static_cast<unsigned int>(x);
+  settings.offsetY = static_cast<unsigned int>(y);
+  settings.width = static_cast<unsigned int>(width);
+  settings.height = static_cast<unsigned int>(height);
+  GigECamera* camera = getGigECam();
+  if (camera == nullptr || failed(camera->SetGigEImageSettings(&settings))) return kFailure;
+  return kSuccess;
+}
+
+jint setFormat7Clip(jint x, jint y, jint width, jint height) {
+  Camera* camera = getCam();
+  if (camera == nullptr) return kFailure;
+  const bool sick = isSickFlea3();
+  Format7ImageSettings settings;
+  settings.mode = pendrago.format7Settings.mode;
+  settings.pixelFormat = pendrago.format7Settings.pixelFormat;
+  settings.offsetX = sick ? 4u : static_cast<unsigned int>(x);
+  settings.offsetY = sick ? 4u : static_cast<unsigned int>(y);
+  settings.width = static_cast<unsigned int>(width);
+  settings.height = static_cast<unsigned int>(height);
+  // The sick Flea3 takes its region even when the library calls it invalid.
+  if (!validateFormat7(settings) && !sick) return kFailure;
+  pendrago.format7Settings.offsetX = settings.offsetX;
+  pendrago.format7Settings.offsetY = settings.offsetY;
+  pendrago.format7Settings.width = settings.width;
+  pendrago.format7Settings.height = settings.height;
+  const unsigned int size = packetSize();
+  return failed(camera->SetFormat7Configuration(&pendrago.format7Settings, size)) ? kFailure : kSuccess;
+}
+
+jint setGigEVideoMode(PixelFormat first, PixelFormat fallback) {
+  GigECamera* camera = getGigECam();
+  if (camera == nullptr) return kFailure;
+  GigEImageSettings& settings = pendrago.gigEImageSettings;
+  const PixelFormat previous = settings.pixelFormat;
+  settings.pixelFormat = first;
+  if (!failed(camera->SetGigEImageSettings(&settings))) return kSuccess;
+  settings.pixelFormat = fallback;
+  if (!failed(camera->SetGigEImageSettings(&settings))) return kSuccess;
+  settings.pixelFormat = previous;
+  return kFailure;
+}
+
+jint setFormat7VideoMode(PixelFormat first, PixelFormat fallback) {
+  Camera* camera = getCam();
+  if (camera == nullptr) return kFailure;
+  Format7ImageSettings& settings = pendrago.format7Settings;
+  const PixelFormat previous = settings.pixelFormat;
+  settings.pixelFormat = first;
+  if (!validateFormat7(settings)) {
+    settings.pixelFormat = fallback;
+    if (!validateFormat7(settings)) {
+      settings.pixelFormat = previous;
+      return kFailure;
+    }
+  }
+  const unsigned int size = packetSize();
+  return failed(camera->SetFormat7Configuration(&settings, size)) ? kFailure : kSuccess;
+}
+
+jint setGigEBinning(JNIEnv* env, jobject obj, bool on, Mode mode) {
+  logMessageWithDouble(env, obj, "binning mode: ", static_cast<double>(mode));
+  logMessageWithDouble(env, obj, "video mode: ", static_cast<double>(pendrago.requestedMode));
+  GigECamera* camera = getGigECam();
+  if (camera == nullptr || recordFailed(camera->SetGigEImagingMode(mode))) return kNotFound;
+  pendrago.binningEnabled = on;
+  return kSuccess;
+}
+
+jint setFormat7Binning(JNIEnv* env, jobject obj, bool on, Mode mode) {
+  Camera* camera = getCam();
+  if (camera == nullptr) return kNotFound;
+  pendrago.format7Info.mode = mode;
+  bool supported = false;
+  recordFailed(camera->GetFormat7Info(&pendrago.format7Info, &supported));
+  if (!supported) {
+    logMessage(env, obj, "mode not supported: falling back to MODE_0");
+    mode = MODE_0;
+    pendrago.format7Info.mode = mode;
+    recordFailed(camera->GetFormat7Info(&pendrago.format7Info, &supported));
+  } else if (mode == MODE_8) {
+    pendrago.format7Info.maxWidth = 640;
+    pendrago.format7Info.maxHeight = 480;
+  }
+  if (failed(pendrago.lastError)) return kNotFound;
+  // The next libSetClip or libSetVideoMode takes the mode to the camera.
+  pendrago.format7Settings.mode = mode;
+  pendrago.binningEnabled = on;
+  return kSuccess;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Discovery.
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libCheckLink(JNIEnv*, jobject) {
+  BusManager busManager;
+  unsigned int count = 0;
+  if (recordFailed(busManager.GetNumOfCameras(&count)) || count == 0) return kNotFound;
+  PGRGuid guid;
+  if (recordFailed(busManager.GetCameraFromIndex(0, &guid))) return kNotFound;
+  return kSuccess;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libNumberCams(JNIEnv*, jobject) {
+  BusManager busManager;
+  unsigned int count = 0;
+  busManager.GetNumOfCameras(&count);  // whatever it reports, the count it leaves
+  return static_cast<jint>(count);
+}
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Pendrago_libCamNames(JNIEnv* env, jobject obj) {
+  char names[kCameraListBytes];
+  if (!buildCameraNameList(names, sizeof names)) logMessage(env, obj, "libCamNames: no cams found");
+  return newJavaString(env, names);
+}
+
+// Opening and closing.
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env, jobject obj, jint index) {
+  PGRGuid guid;
+  {
+    BusManager busManager;
+    if (recordFailed(busManager.GetCameraFromIndex(static_cast<unsigned int>(index), &guid))) return kNotFound;
+    InterfaceType type = INTERFACE_UNKNOWN;
+    if (recordFailed(busManager.GetInterfaceTypeFromGuid(&guid, &type))) return kNotFound;
+    pendrago.isGigE = type == INTERFACE_GIGE;
+  }
+  if (pendrago.isGigE) logMessage(env, obj, "interface is GigE");
+  pendrago.currentCamera.reset();  // the object it replaces goes first
+  if (pendrago.isGigE) {
+    pendrago.currentCamera.reset(new GigECamera());
+  } else {
+    pendrago.currentCamera.reset(new Camera());
+  }
+  CameraBase* camera = pendrago.currentCamera.get();
+  if (recordFailed(camera->Connect(&guid))) return kNotFound;
+  if (recordFailed(camera->GetCameraInfo(&pendrago.cameraInfo))) return kNotFound;
+
+  if (pendrago.isGigE) {
+    GigECamera* gigE = getGigECam();
+    logMessage(env, obj, "getGigECam()->GetGigEImageSettingsInfo");
+    if (recordFailed(gigE->GetGigEImageSettingsInfo(&pendrago.gigEImageSettingsInfo))) return kNotFound;
+    logMessage(env, obj, "getGigECam()->GetGigEImageSettings");
+    if (recordFailed(gigE->GetGigEImageSettings(&pendrago.gigEImageSettings))) return kNotFound;
+    if (recordFailed(gigE->SetGigEImagingMode(mapMode(pendrago.requestedMode)))) return kNotFound;
+    initGigEImageSettings(env, obj);
+  } else {
+    pendrago.format7Info.mode = mapMode(pendrago.requestedMode);
+    bool supported = false;
+    recordFailed(getCam()->GetFormat7Info(&pendrago.format7Info, &supported));
+    if (!supported) {
+      logMessage(env, obj, "MODE_0 not supported - > exit !");
+      return kNotFound;
+    }
+    initFormat7ImageSettings(env, obj);
+  }
+
+  // The camera runs as fast as its exposure allows.
+  Property frameRate = fetchPropertyByType(FRAME_RATE);
+  frameRate.onOff = false;
+  frameRate.autoManualMode = false;
+  camera->SetProperty(&frameRate, false);
+
+  if (recordFailed(camera->GetConfiguration(&pendrago.cameraConfig))) logMessage(env, obj, "Could not read config");
+  return applyImageSettings() ? kSuccess : kFailure;
+}
+
+JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libCloseCam(JNIEnv*, jobject) {
+  // Only disconnects: the object stays until the next open or look-up replaces it.
+  if (CameraBase* camera = pendrago.currentCamera.get()) recordFailed(camera->Disconnect());
+}
+
+// Camera kind and modes.
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libIsGigE(JNIEnv*, jobject) {
+  return pendrago.isGigE ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libIsColorCam(JNIEnv*, jobject) {
+  return pendrago.cameraInfo.isColorCamera ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libIsFlea3(JNIEnv*, jobject) {
+  return isSickFlea3() ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libEnableFlea3SickMode(JNIEnv*, jobject, jboolean on) {
+  pendrago.sickModeEnabled = on != JNI_FALSE;
+}
+
+JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libEnableLongExposureMode(JNIEnv*, jobject,
+                                                                                    jboolean on) {
+  pendrago.longExposure = on != JNI_FALSE;
+}
+
+JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetMode(JNIEnv*, jobject, jint mode) {
+  pendrago.requestedMode = mode;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetMode(JNIEnv*, jobject) { return modeInUse(); }
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libSupportsMode(JNIEnv*, jobject, jint mode) {
+  bool supported = false;
+  if (pendrago.isGigE) {
+    GigECamera* camera = getGigECam();
+    if (camera == nullptr || recordFailed(camera->QueryGigEImagingMode(mapMode(mode), &supported))) return JNI_FALSE;
+  } else {
+    Camera* camera = getCam();
+    Format7Info info;  // a record of its own: format7Info stays as it is
+    info.mode = mapMode(mode);
+    if (camera == nullptr || recordFailed(camera->GetFormat7Info(&info, &supported))) return JNI_FALSE;
+  }
+  return supported ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libEnableBinning(JNIEnv* env, jobject obj, jboolean on) {
+  const bool enable = on != JNI_FALSE;
+  const Mode mode = enable ? MODE_1 : mapMode(pendrago.requestedMode);
+  return pendrago.isGigE ? setGigEBinning(env, obj, enable, mode) : setFormat7Binning(env, obj, enable, mode);
+}
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libIsBinningEnabled(JNIEnv*, jobject) {
+  // The mode in use, on GigE cameras too: a GigE camera never changes format7Info.
+  return modeInUse() == MODE_1 ? JNI_TRUE : JNI_FALSE;
+}
+
+// Region and sample depth.
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetClip(JNIEnv*, jobject, jint x, jint y, jint width,
+                                                                     jint height) {
+  return pendrago.isGigE ? setGigEClip(x, y, width, height) : setFormat7Clip(x, y, width, height);
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetWidth(JNIEnv*, jobject) {
+  return static_cast<jint>(pendrago.isGigE ? pendrago.gigEImageSettings.width : pendrago.format7Settings.width);
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetHeight(JNIEnv*, jobject) {
+  return static_cast<jint>(pendrago.isGigE ? pendrago.gigEImageSettings.height : pendrago.format7Settings.height);
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetMaxWidth(JNIEnv*, jobject) {
+  if (pendrago.isGigE) {
+    const unsigned int width = pendrago.gigEImageSettingsInfo.maxWidth;
+    return static_cast<jint>(pendrago.binningEnabled ? width / 2 : width);
+  }
+  if (isSickFlea3()) return pendrago.binningEnabled ? 320 : 640;
+  return static_cast<jint>(pendrago.format7Info.maxWidth);
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetMaxHeight(JNIEnv*, jobject) {
+  if (pendrago.isGigE) {
+    const unsigned int height = pendrago.gigEImageSettingsInfo.maxHeight;
+    return static_cast<jint>(pendrago.binningEnabled ? height / 2 : height);
+  }
+  if (isSickFlea3()) return pendrago.binningEnabled ? 240 : 480;
+  return static_cast<jint>(pendrago.format7Info.maxHeight);
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libImageHStep(JNIEnv*, jobject) {
+  return static_cast<jint>(pendrago.isGigE ? pendrago.gigEImageSettingsInfo.imageHStepSize
+                                           : pendrago.format7Info.imageHStepSize);
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libImageVStep(JNIEnv*, jobject) {
+  return static_cast<jint>(pendrago.isGigE ? pendrago.gigEImageSettingsInfo.imageVStepSize
+                                           : pendrago.format7Info.imageVStepSize);
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libOffsetHStep(JNIEnv*, jobject) {
+  return static_cast<jint>(pendrago.isGigE ? pendrago.gigEImageSettingsInfo.offsetHStepSize
+                                           : pendrago.format7Info.offsetHStepSize);
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libOffsetVStep(JNIEnv*, jobject) {
+  return static_cast<jint>(pendrago.isGigE ? pendrago.gigEImageSettingsInfo.offsetVStepSize
+                                           : pendrago.format7Info.offsetVStepSize);
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetVideoMode(JNIEnv*, jobject, jint mode) {
+  // 0: 8 bits, 2: 16 bits of the camera's kind; anything else 16-bit mono on every camera.
+  const PixelFormat first = mode == 0 ? eightBitFormat() : mode == 2 ? sixteenBitFormat() : PIXEL_FORMAT_MONO16;
+  const PixelFormat fallback = mode == 0 ? PIXEL_FORMAT_MONO8 : PIXEL_FORMAT_MONO16;
+  return pendrago.isGigE ? setGigEVideoMode(first, fallback) : setFormat7VideoMode(first, fallback);
+}
+
+// Packet size.
+
+JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetPacketSizeMode(JNIEnv*, jobject, jint mode) {
+  pendrago.packetSizeMode = mode;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetPacketSizeMode(JNIEnv*, jobject) {
+  return pendrago.packetSizeMode;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetPacketSizeRecommended(JNIEnv*, jobject) {
+  return pendrago.isGigE ? 0 : static_cast<jint>(pendrago.format7PacketInfo.recommendedBytesPerPacket);
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetCurrentPacketSize(JNIEnv*, jobject) {
+  if (pendrago.isGigE) return 0;
+  Camera* camera = getCam();
+  if (camera == nullptr) return 0;
+  Format7ImageSettings settings;
+  unsigned int size = 0;
+  float percentage = 0.0f;
+  camera->GetFormat7Configuration(&settings, &size, &percentage);
+  return static_cast<jint>(size);
+}
+
+}  // extern "C"
