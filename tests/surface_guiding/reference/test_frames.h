@@ -145,29 +145,38 @@ struct Shot {
   uint64_t noise_seed = 1;
 };
 
-// A frame of the surface: pixel (x, y) shows surface point (x - shift_x, y - shift_y).
-inline std::vector<uint8_t> render(int32_t width, int32_t height, const Format& f, const Surface& surface,
-                                   const Shot& shot) {
+// Samples of a width x height frame from surface brightness values (row r of the frame starts at
+// texture + r * stride), with the shot's light and noise.
+inline std::vector<uint8_t> shade(const double* texture, size_t stride, int32_t width, int32_t height,
+                                  const Format& f, const Shot& shot) {
   std::vector<uint8_t> frame(frame_bytes(width, height, f));
   const double full = f.is_8bit ? 255.0 : static_cast<double>((1u << f.bits) - 1u);
   // The three colour channels see the surface a little differently, as a real object would.
   const double channel_gain[3] = {0.85, 1.0, 0.92};
-  const std::vector<double> texture =
-      surface.block(-int64_t{shot.shift_x}, -int64_t{shot.shift_y}, width, height);
   Rng noise(shot.noise_seed);
   const int32_t channels = f.is_colour ? 3 : 1;
   size_t index = 0;
-  for (size_t p = 0; p < texture.size(); ++p) {
-    const double base = 0.1 + 0.8 * texture[p];
-    for (int32_t ch = 0; ch < channels; ++ch) {
-      double level = base * (f.is_colour ? channel_gain[ch] : 1.0);
-      level = (level - 0.5) * shot.gain + 0.5 + shot.offset;
-      if (shot.noise > 0) level += (2.0 * noise.unit() - 1.0) * shot.noise;
-      level = std::clamp(level, 0.0, 1.0);
-      put_sample(frame, f, index++, static_cast<uint32_t>(level * full + 0.5));
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      const double base = 0.1 + 0.8 * texture[static_cast<size_t>(y) * stride + x];
+      for (int32_t ch = 0; ch < channels; ++ch) {
+        double level = base * (f.is_colour ? channel_gain[ch] : 1.0);
+        level = (level - 0.5) * shot.gain + 0.5 + shot.offset;
+        if (shot.noise > 0) level += (2.0 * noise.unit() - 1.0) * shot.noise;
+        level = std::clamp(level, 0.0, 1.0);
+        put_sample(frame, f, index++, static_cast<uint32_t>(level * full + 0.5));
+      }
     }
   }
   return frame;
+}
+
+// A frame of the surface: pixel (x, y) shows surface point (x - shift_x, y - shift_y).
+inline std::vector<uint8_t> render(int32_t width, int32_t height, const Format& f, const Surface& surface,
+                                   const Shot& shot) {
+  const std::vector<double> texture =
+      surface.block(-int64_t{shot.shift_x}, -int64_t{shot.shift_y}, width, height);
+  return shade(texture.data(), static_cast<size_t>(width), width, height, f, shot);
 }
 
 }  // namespace guide_frames
