@@ -215,7 +215,8 @@ bool modeSupported(const Device& device, int32_t mode) {
   return mode >= 0 && mode < NUM_MODES && ((device.modeMask >> mode) & 1u) != 0;
 }
 
-// The largest image of a mode: mode 1 bins 2 x 2, mode 8 is a VGA window, the rest full size.
+// The largest image of a mode, in whole size steps: mode 1 bins 2 x 2, mode 8 is an 800 x 600
+// window at the centre, the rest show the full sensor.
 void modeMaximum(const Device& device, int32_t mode, uint32_t* width, uint32_t* height) {
   uint32_t w = static_cast<uint32_t>(device.sensorWidth);
   uint32_t h = static_cast<uint32_t>(device.sensorHeight);
@@ -223,11 +224,11 @@ void modeMaximum(const Device& device, int32_t mode, uint32_t* width, uint32_t* 
     w /= 2;
     h /= 2;
   } else if (mode == MODE_8) {
-    w = std::min<uint32_t>(w, 640);
-    h = std::min<uint32_t>(h, 480);
+    w = std::min<uint32_t>(w, 800);
+    h = std::min<uint32_t>(h, 600);
   }
-  *width = w;
-  *height = h;
+  *width = w / 8 * 8;
+  *height = h / 2 * 2;
 }
 
 constexpr uint32_t kOffsetStep = 2;
@@ -302,8 +303,8 @@ Geometry geometryOf(const Device& device) {
   }
   if (mode == MODE_1) g.binning = 2;
   if (mode == MODE_8) {
-    g.x += std::max(0, (device.sensorWidth - 640) / 2);
-    g.y += std::max(0, (device.sensorHeight - 480) / 2);
+    g.x += std::max(0, (device.sensorWidth - 800) / 2);
+    g.y += std::max(0, (device.sensorHeight - 600) / 2);
   }
   return g;
 }

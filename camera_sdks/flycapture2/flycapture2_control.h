@@ -27,7 +27,8 @@ FLYCAPTURE2_API int32_t fc2ControlAddCamera(const char* model, int32_t interface
 FLYCAPTURE2_API void fc2ControlSetCameraTexts(int32_t index, const char* vendor, const char* sensorInfo,
                                              const char* firmware);
 // Which Format7 or GigE imaging modes the camera has (bit n: mode n). Mode 1 bins 2 x 2, mode 8
-// is a 640 x 480 window at the centre, every other mode shows the full sensor.
+// is an 800 x 600 window at the centre, every other mode shows the full sensor. Maximum sizes
+// are whole steps: widths in steps of 8, heights of 2, offsets of 2.
 FLYCAPTURE2_API void fc2ControlSetModes(int32_t index, uint32_t modeMask);
 // The pixel formats the camera takes (PixelFormat bits ORed).
 FLYCAPTURE2_API void fc2ControlSetPixelFormats(int32_t index, uint32_t formats);

@@ -1,0 +1,544 @@
+// Pendrago's discovery, opening, region, sample depth, binning and packet sizes on the fake JNIEnv.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pendrago_camera.h"
+#include "pendrago_fixture.h"
+
+namespace {
+
+using namespace FlyCapture2;
+
+constexpr int32_t kMono = 0;    // Chameleon3, USB3, 1288 x 964
+constexpr int32_t kColour = 1;  // Grasshopper3, USB3, 1920 x 1200
+constexpr int32_t kGigE = 2;    // Blackfly, GigE colour, 1920 x 1200
+const char* const kSickModel = "Flea3 FL3-FW-03S1M";
+
+// The plug-in as loaded, on a fresh stand-in.
+class Pendrago : public PendragoFixture {
+ protected:
+  void SetUp() override {
+    pendrago = PendragoState{};
+    PendragoFixture::SetUp();
+  }
+
+  void open(jint index) {
+    ASSERT_EQ(P(libInitCam)(env(), obj(), index), 0);
+    forget();
+  }
+
+  // The Flea3 that the sick mode is for: IEEE 1394 at S400, a little larger than VGA.
+  int32_t addSickFlea3() {
+    return fc2ControlAddCamera(kSickModel, INTERFACE_IEEE1394, 648, 488, 0, BUSSPEED_S400, 9000001u);
+  }
+
+  std::string text(jstring s) { return jvm.text(s); }
+};
+
+// Discovery.
+
+TEST_F(Pendrago, WithNoCameraCheckLinkFindsNoneAndTheListIsEmptyWithoutALogLine) {
+  fc2ControlClearCameras();
+  EXPECT_EQ(P(libCheckLink)(env(), obj()), 1);
+  EXPECT_EQ(P(libNumberCams)(env(), obj()), 0);
+  EXPECT_EQ(text(P(libCamNames)(env(), obj())), "");
+  EXPECT_TRUE(jvm.logs().empty());
+}
+
+TEST_F(Pendrago, WhenTheCamerasCannotBeCountedTheListIsEmptyAndSaysSo) {
+  fc2ControlFailCall("GetNumOfCameras", PGRERROR_FAILED, 0, -1);
+  EXPECT_EQ(text(P(libCamNames)(env(), obj())), "");
+  EXPECT_EQ(hostLog(jvm), Strings{"libCamNames: no cams found"});
+  EXPECT_EQ(P(libCheckLink)(env(), obj()), 1);
+  EXPECT_EQ(P(libNumberCams)(env(), obj()), 0);
+  EXPECT_STREQ(pendrago.lastError.GetCause().GetDescription(), "injected failure of GetNumOfCameras")
+      << "recorded in libCheckLink";
+}
+
+TEST_F(Pendrago, CheckLinkCountsAndNamesTheFirstCameraWithoutConnecting) {
+  EXPECT_EQ(P(libCheckLink)(env(), obj()), 0);
+  EXPECT_EQ(sdkJournal(), (Strings{"GetNumOfCameras", "GetCameraFromIndex index=0"}));
+  EXPECT_EQ(fc2ControlLiveObjects(), 0);
+  fc2ControlFailCall("GetCameraFromIndex", PGRERROR_NOT_FOUND, 0, 1);
+  EXPECT_EQ(P(libCheckLink)(env(), obj()), 1);
+}
+
+struct ListCase {
+  const char* what;
+  Strings models;
+  int32_t failingLookUp;  // index whose Connect fails, or -1
+  std::string expected;
+};
+
+class PendragoCameraList : public Pendrago, public testing::WithParamInterface<ListCase> {};
+
+TEST_P(PendragoCameraList, NamesEveryCameraThatAnswersEachFollowedBySeparator) {
+  fc2ControlClearCameras();
+  for (const std::string& model : GetParam().models) {
+    fc2ControlAddCamera(model.c_str(), INTERFACE_USB3, 640, 480, 0, BUSSPEED_S5000, 1u);
+  }
+  if (GetParam().failingLookUp >= 0) fc2ControlFailCall("Connect", PGRERROR_FAILED, GetParam().failingLookUp, 1);
+  const std::string names = text(P(libCamNames)(env(), obj()));
+  EXPECT_EQ(names, GetParam().expected);
+  EXPECT_LE(names.size(), 499u);
+  EXPECT_EQ(P(libNumberCams)(env(), obj()), static_cast<jint>(GetParam().models.size()));
+  EXPECT_TRUE(jvm.logs().empty()) << "a camera that does not answer leaves no trace";
+}
+
+const std::string k250(250, 'a');
+const std::string k245(245, 'b');
+const std::string k246(246, 'c');
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, PendragoCameraList,
+    testing::Values(ListCase{"two", {"A", "B"}, -1, "A!!B!!"},
+                    ListCase{"second does not answer", {"A", "B", "C"}, 1, "A!!C!!"},
+                    ListCase{"exactly 499 characters", {k250, k245}, -1, k250 + "!!" + k245 + "!!"},
+                    ListCase{"one over leaves the name out", {k250, k246}, -1, k250 + "!!"},
+                    ListCase{"a later name that fits still comes", {k250, k246, "Z"}, -1, k250 + "!!Z!!"},
+                    ListCase{"bytes that are not UTF-8 become ?", {"Fl\xFF" "ea \xC3\xA9"}, -1, "Fl?ea \xC3\xA9!!"}),
+    [](const testing::TestParamInfo<ListCase>& info) {
+      std::string name;
+      for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return name;
+    });
+
+TEST_F(Pendrago, ListingLeavesTheLastCameraLookedUpCurrentAndDisconnected) {
+  open(kMono);
+  EXPECT_EQ(text(P(libCamNames)(env(), obj())), "Chameleon3 CM3-U3-13S2M!!Grasshopper3 GS3-U3-23S6C!!"
+                                                 "Blackfly BFLY-PGE-23S6C!!");
+  EXPECT_EQ(text(P(libGetCameraModel)(env(), obj())), "Blackfly BFLY-PGE-23S6C");
+  EXPECT_EQ(P(libIsGigE)(env(), obj()), JNI_TRUE);
+  EXPECT_EQ(fc2ControlLiveObjects(), 1) << "each look-up releases the object it replaces";
+  EXPECT_EQ(fc2ControlConnections(kMono) + fc2ControlConnections(kColour) + fc2ControlConnections(kGigE), 0);
+}
+
+// Opening.
+
+TEST_F(Pendrago, InitCamOpensAFormat7CameraAtFullSizeWithTheFrameRateSwitchedOff) {
+  ASSERT_EQ(P(libInitCam)(env(), obj(), kMono), 0);
+  const Strings expected = {
+      "GetCameraFromIndex index=0",
+      "GetInterfaceTypeFromGuid camera=0",
+      "Connect camera=0",
+      "GetCameraInfo camera=0",
+      "GetFormat7Info camera=0 mode=0",
+      "GetPropertyInfo camera=0 type=16",
+      "GetProperty camera=0 type=16",
+      "SetProperty camera=0 type=16 abs=0 onOff=0 auto=0 valueA=480 valueB=0 absValue=60.000 broadcast=0",
+      "GetConfiguration camera=0",
+      "SetFormat7Configuration camera=0 mode=0 x=0 y=0 width=1288 height=964 format=0x80000000 packet=0",
+  };
+  EXPECT_EQ(sdkJournal(), expected) << "no validation yet, so packet size 0";
+  EXPECT_EQ(hostLog(jvm), Strings{"fmt7ImageSettings: 0, 0, 1288, 964"});
+  EXPECT_EQ(P(libIsGigE)(env(), obj()), JNI_FALSE);
+  EXPECT_EQ(P(libIsColorCam)(env(), obj()), JNI_FALSE);
+  EXPECT_EQ(P(libGetWidth)(env(), obj()), 1288);
+  EXPECT_EQ(P(libGetHeight)(env(), obj()), 964);
+  EXPECT_EQ(P(libGetMaxWidth)(env(), obj()), 1288);
+  EXPECT_EQ(P(libGetMaxHeight)(env(), obj()), 964);
+  EXPECT_EQ(P(libImageHStep)(env(), obj()), 8);
+  EXPECT_EQ(P(libImageVStep)(env(), obj()), 2);
+  EXPECT_EQ(P(libOffsetHStep)(env(), obj()), 2);
+  EXPECT_EQ(P(libOffsetVStep)(env(), obj()), 2);
+  EXPECT_EQ(P(libGetMode)(env(), obj()), 0);
+  EXPECT_EQ(pendrago.cameraConfig.grabTimeout, 5000);
+  EXPECT_EQ(fc2ControlConnections(kMono), 1);
+}
+
+TEST_F(Pendrago, InitCamOpensAGigECameraThroughItsImagingModeAndImageSettings) {
+  ASSERT_EQ(P(libInitCam)(env(), obj(), kGigE), 0);
+  EXPECT_EQ(hostLog(jvm), (Strings{"interface is GigE", "getGigECam()->GetGigEImageSettingsInfo",
+                                   "getGigECam()->GetGigEImageSettings", "gigImageSettings: 0, 0, 1920, 1200"}));
+  EXPECT_EQ(sdkCalls("SetGigEImagingMode"), Strings{"SetGigEImagingMode camera=2 mode=0"});
+  EXPECT_EQ(sdkCalls("SetGigEImageSettings"),
+            Strings{"SetGigEImageSettings camera=2 x=0 y=0 width=1920 height=1200 format=0x400000"})
+      << "RAW8 on a colour camera";
+  EXPECT_EQ(P(libIsGigE)(env(), obj()), JNI_TRUE);
+  EXPECT_EQ(P(libIsColorCam)(env(), obj()), JNI_TRUE);
+  EXPECT_EQ(P(libGetMaxWidth)(env(), obj()), 1920);
+  EXPECT_EQ(P(libGetPacketSizeRecommended)(env(), obj()), 0);
+  EXPECT_EQ(P(libGetCurrentPacketSize)(env(), obj()), 0);
+  EXPECT_TRUE(sdkCalls("GetFormat7Configuration").empty());
+}
+
+TEST_F(Pendrago, InitCamBeyondTheCameraCountFailsWithTheLookUpError) {
+  EXPECT_EQ(P(libInitCam)(env(), obj(), 3), 1);
+  EXPECT_EQ(text(P(libGetErrorDesc)(env(), obj())), "No camera at this index.");
+  EXPECT_EQ(text(P(libGetErrorFilename)(env(), obj())), "flycapture2.cpp");
+  EXPECT_GT(P(libGetErrorLine)(env(), obj()), 0);
+  EXPECT_EQ(P(libInitCam)(env(), obj(), -1), 1) << "a negative index names no camera either";
+}
+
+struct InitFailure {
+  int32_t camera;
+  const char* function;
+  jint result;
+  const char* lastLog;  // the last log line, or "" for none
+};
+
+class PendragoInitFailure : public Pendrago, public testing::WithParamInterface<InitFailure> {};
+
+TEST_P(PendragoInitFailure, EndsTheOpeningWithItsResult) {
+  fc2ControlFailCall(GetParam().function, PGRERROR_FAILED, 0, 1);
+  EXPECT_EQ(P(libInitCam)(env(), obj(), GetParam().camera), GetParam().result);
+  const Strings log = hostLog(jvm);
+  EXPECT_EQ(log.empty() ? std::string() : log.back(), GetParam().lastLog);
+  const std::string cause = std::string("injected failure of ") + GetParam().function;
+  if (std::strcmp(GetParam().function, "SetFormat7Configuration") != 0 &&
+      std::strcmp(GetParam().function, "SetGigEImageSettings") != 0) {
+    EXPECT_EQ(text(P(libGetErrorCause)(env(), obj())), cause) << "the failing call is recorded";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PendragoInitFailure,
+    testing::Values(InitFailure{kMono, "GetCameraFromIndex", 1, ""},
+                    InitFailure{kMono, "GetInterfaceTypeFromGuid", 1, ""},
+                    InitFailure{kMono, "Connect", 1, ""}, InitFailure{kMono, "GetCameraInfo", 1, ""},
+                    InitFailure{kMono, "GetFormat7Info", 1, "MODE_0 not supported - > exit !"},
+                    InitFailure{kMono, "GetConfiguration", 0, "Could not read config"},
+                    InitFailure{kMono, "SetFormat7Configuration", 3, "fmt7ImageSettings: 0, 0, 1288, 964"},
+                    InitFailure{kGigE, "GetGigEImageSettingsInfo", 1, "getGigECam()->GetGigEImageSettingsInfo"},
+                    InitFailure{kGigE, "GetGigEImageSettings", 1, "getGigECam()->GetGigEImageSettings"},
+                    InitFailure{kGigE, "SetGigEImagingMode", 1, "getGigECam()->GetGigEImageSettings"},
+                    InitFailure{kGigE, "SetGigEImageSettings", 3, "gigImageSettings: 0, 0, 1920, 1200"}),
+    [](const testing::TestParamInfo<InitFailure>& info) {
+      return std::string(info.param.camera == kGigE ? "GigE_" : "Format7_") + info.param.function;
+    });
+
+TEST_F(Pendrago, AFormat7ModeTheCameraLacksEndsTheOpeningButStaysConnected) {
+  P(libSetMode)(env(), obj(), 7);
+  EXPECT_EQ(P(libInitCam)(env(), obj(), kMono), 1);
+  EXPECT_EQ(hostLog(jvm), Strings{"MODE_0 not supported - > exit !"});
+  EXPECT_EQ(fc2ControlConnections(kMono), 1);
+  EXPECT_EQ(sdkCalls("GetFormat7Info"), Strings{"GetFormat7Info camera=0 mode=7"});
+}
+
+TEST_F(Pendrago, SetModeMapsUnknownModesToModeZeroAndTakesEffectAtTheNextOpen) {
+  P(libSetMode)(env(), obj(), 5);
+  open(kMono);
+  EXPECT_EQ(P(libGetMode)(env(), obj()), 0);
+  P(libSetMode)(env(), obj(), 1);
+  EXPECT_EQ(P(libGetMode)(env(), obj()), 0) << "not before the next open";
+  ASSERT_EQ(P(libInitCam)(env(), obj(), kMono), 0);
+  EXPECT_EQ(P(libGetMode)(env(), obj()), 1);
+  EXPECT_EQ(P(libGetMaxWidth)(env(), obj()), 640);
+  EXPECT_EQ(P(libIsBinningEnabled)(env(), obj()), JNI_TRUE);
+}
+
+TEST_F(Pendrago, CloseOnlyDisconnectsAndKeepsTheObject) {
+  open(kMono);
+  P(libCloseCam)(env(), obj());
+  EXPECT_EQ(sdkJournal(), Strings{"Disconnect camera=0"});
+  EXPECT_EQ(fc2ControlConnections(kMono), 0);
+  EXPECT_EQ(fc2ControlLiveObjects(), 1);
+  EXPECT_EQ(text(P(libGetCameraModel)(env(), obj())), "Chameleon3 CM3-U3-13S2M");
+  P(libCloseCam)(env(), obj());
+  EXPECT_STREQ(pendrago.lastError.GetDescription(), "Camera is not connected.");
+}
+
+// The sick Flea3.
+
+TEST_F(Pendrago, TheSickFlea3KeepsItsOffsetsAndTakesARegionTheLibraryRejects) {
+  const int32_t flea = addSickFlea3();
+  ASSERT_EQ(P(libInitCam)(env(), obj(), flea), 0);
+  EXPECT_EQ(hostLog(jvm), Strings{"fmt7ImageSettings: 4, 4, 640, 480"});
+  EXPECT_EQ(P(libIsFlea3)(env(), obj()), JNI_TRUE);
+  forget();
+  fc2ControlFailCall("ValidateFormat7Settings", PGRERROR_INVALID_SETTINGS, 0, 1);
+  EXPECT_EQ(P(libSetClip)(env(), obj(), 100, 50, 320, 240), 0);
+  const Strings applied = sdkCalls("SetFormat7Configuration");
+  ASSERT_EQ(applied.size(), 1u);
+  EXPECT_EQ(applied[0].substr(0, applied[0].find(" packet=")),
+            "SetFormat7Configuration camera=3 mode=0 x=4 y=4 width=320 height=240 format=0x80000000");
+  EXPECT_EQ(P(libGetWidth)(env(), obj()), 320);
+  EXPECT_EQ(P(libGetMaxWidth)(env(), obj()), 640);
+  EXPECT_EQ(P(libGetMaxHeight)(env(), obj()), 480);
+  ASSERT_EQ(P(libEnableBinning)(env(), obj(), JNI_TRUE), 0);
+  EXPECT_EQ(P(libGetMaxWidth)(env(), obj()), 320);
+  EXPECT_EQ(P(libGetMaxHeight)(env(), obj()), 240);
+
+  P(libEnableFlea3SickMode)(env(), obj(), JNI_FALSE);
+  EXPECT_EQ(P(libIsFlea3)(env(), obj()), JNI_FALSE);
+  EXPECT_EQ(P(libGetMaxWidth)(env(), obj()), 320) << "format7Info of mode 1";
+  EXPECT_EQ(P(libGetMaxHeight)(env(), obj()), 244);
+}
+
+TEST_F(Pendrago, WithoutTheSickModeARejectedRegionIsRefusedAndNotStored) {
+  open(kMono);
+  EXPECT_EQ(P(libSetClip)(env(), obj(), 100, 50, 333, 240), 3) << "width off the step";
+  EXPECT_TRUE(sdkCalls("SetFormat7Configuration").empty());
+  EXPECT_EQ(P(libGetWidth)(env(), obj()), 1288);
+  ASSERT_EQ(P(libSetClip)(env(), obj(), 100, 50, 320, 240), 0);
+  EXPECT_EQ(P(libGetWidth)(env(), obj()), 320);
+  EXPECT_EQ(P(libGetHeight)(env(), obj()), 240);
+  EXPECT_EQ(P(libGetCurrentPacketSize)(env(), obj()), 24576) << "the recommended size, mode 100";
+  EXPECT_EQ(P(libGetPacketSizeRecommended)(env(), obj()), 24576);
+}
+
+TEST_F(Pendrago, AGigERegionIsAppliedWithoutValidationAndKeptWhenRefused) {
+  open(kGigE);
+  EXPECT_EQ(P(libSetClip)(env(), obj(), 8, 4, 640, 480), 0);
+  EXPECT_EQ(sdkJournal(), Strings{"SetGigEImageSettings camera=2 x=8 y=4 width=640 height=480 format=0x400000"});
+  EXPECT_EQ(P(libSetClip)(env(), obj(), 1600, 0, 640, 480), 3);
+  EXPECT_EQ(P(libGetWidth)(env(), obj()), 640) << "stored even though refused";
+  EXPECT_EQ(pendrago.gigEImageSettings.offsetX, 1600u);
+}
+
+// Sample depth.
+
+struct VideoModeCase {
+  int32_t camera;
+  jint mode;
+  PixelFormat format;
+};
+
+class PendragoVideoMode : public Pendrago, public testing::WithParamInterface<VideoModeCase> {};
+
+TEST_P(PendragoVideoMode, SelectsThePixelFormatOfTheModeAndTheCameraKind) {
+  open(GetParam().camera);
+  ASSERT_EQ(P(libSetVideoMode)(env(), obj(), GetParam().mode), 0);
+  const PixelFormat stored = pendrago.isGigE ? pendrago.gigEImageSettings.pixelFormat
+                                             : pendrago.format7Settings.pixelFormat;
+  EXPECT_EQ(stored, GetParam().format);
+  const std::string applied = pendrago.isGigE ? sdkCalls("SetGigEImageSettings").back()
+                                              : sdkCalls("SetFormat7Configuration").back();
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "format=0x%X", static_cast<unsigned>(GetParam().format));
+  EXPECT_NE(applied.find(expected), std::string::npos) << applied;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PendragoVideoMode,
+                         testing::Values(VideoModeCase{kMono, 0, PIXEL_FORMAT_MONO8},
+                                         VideoModeCase{kMono, 2, PIXEL_FORMAT_MONO16},
+                                         VideoModeCase{kMono, 5, PIXEL_FORMAT_MONO16},
+                                         VideoModeCase{kColour, 0, PIXEL_FORMAT_RAW8},
+                                         VideoModeCase{kColour, 1, PIXEL_FORMAT_MONO16},
+                                         VideoModeCase{kColour, 2, PIXEL_FORMAT_RAW16},
+                                         VideoModeCase{kGigE, 0, PIXEL_FORMAT_RAW8},
+                                         VideoModeCase{kGigE, 2, PIXEL_FORMAT_RAW16},
+                                         VideoModeCase{kGigE, -1, PIXEL_FORMAT_MONO16}));
+
+TEST_F(Pendrago, ARawFormatTheCameraLacksFallsBackToMono) {
+  fc2ControlSetPixelFormats(kColour, PIXEL_FORMAT_MONO8 | PIXEL_FORMAT_MONO16);
+  fc2ControlSetPixelFormats(kGigE, PIXEL_FORMAT_MONO8 | PIXEL_FORMAT_MONO16);
+  for (int32_t camera : {kColour, kGigE}) {
+    // The opening itself asks for RAW8, so it cannot apply; the format logic still runs.
+    P(libInitCam)(env(), obj(), camera);
+    EXPECT_EQ(P(libSetVideoMode)(env(), obj(), 0), 0) << camera;
+    EXPECT_EQ(camera == kGigE ? pendrago.gigEImageSettings.pixelFormat : pendrago.format7Settings.pixelFormat,
+              PIXEL_FORMAT_MONO8);
+    EXPECT_EQ(P(libSetVideoMode)(env(), obj(), 2), 0) << camera;
+    EXPECT_EQ(camera == kGigE ? pendrago.gigEImageSettings.pixelFormat : pendrago.format7Settings.pixelFormat,
+              PIXEL_FORMAT_MONO16);
+  }
+}
+
+TEST_F(Pendrago, WhenNeitherFormatIsTakenThePixelFormatStaysAsItWas) {
+  for (int32_t camera : {kColour, kGigE}) {
+    open(camera);
+    fc2ControlSetPixelFormats(camera, PIXEL_FORMAT_RAW8);
+    EXPECT_EQ(P(libSetVideoMode)(env(), obj(), 2), 3) << camera;
+    EXPECT_EQ(camera == kGigE ? pendrago.gigEImageSettings.pixelFormat : pendrago.format7Settings.pixelFormat,
+              PIXEL_FORMAT_RAW8);
+    fc2ControlSetPixelFormats(camera, PIXEL_FORMAT_MONO8 | PIXEL_FORMAT_MONO16 | PIXEL_FORMAT_RAW8 |
+                                          PIXEL_FORMAT_RAW16);
+  }
+}
+
+TEST_F(Pendrago, AFormat7VideoModeThatValidatesButCannotBeAppliedKeepsTheNewFormat) {
+  open(kColour);
+  fc2ControlFailCall("SetFormat7Configuration", PGRERROR_FAILED, 0, 1);
+  EXPECT_EQ(P(libSetVideoMode)(env(), obj(), 2), 3);
+  EXPECT_EQ(pendrago.format7Settings.pixelFormat, PIXEL_FORMAT_RAW16);
+}
+
+// Binning and modes.
+
+TEST_F(Pendrago, GigEBinningSetsModeOneHalvesTheMaximumAndLogsBothModes) {
+  P(libSetMode)(env(), obj(), 7);
+  fc2ControlSetModes(kGigE, 0x83);
+  open(kGigE);
+  ASSERT_EQ(P(libEnableBinning)(env(), obj(), JNI_TRUE), 0);
+  EXPECT_EQ(hostLog(jvm), (Strings{"binning mode: |1", "video mode: |7"}));
+  for (const fakejni::LogLine& line : jvm.logs()) EXPECT_EQ(line.descriptor, fakejni::kLogDouble);
+  EXPECT_EQ(sdkJournal(), Strings{"SetGigEImagingMode camera=2 mode=1"}) << "settings neither read nor applied";
+  EXPECT_EQ(P(libGetMaxWidth)(env(), obj()), 960);
+  EXPECT_EQ(P(libGetMaxHeight)(env(), obj()), 600);
+  EXPECT_EQ(P(libIsBinningEnabled)(env(), obj()), JNI_TRUE) << "the GigE camera's mode in use";
+  EXPECT_EQ(P(libGetMode)(env(), obj()), 1);
+
+  forget();
+  ASSERT_EQ(P(libEnableBinning)(env(), obj(), JNI_FALSE), 0);
+  EXPECT_EQ(sdkJournal(), Strings{"SetGigEImagingMode camera=2 mode=7"}) << "back to the mode asked for";
+  EXPECT_EQ(P(libGetMaxWidth)(env(), obj()), 1920);
+  EXPECT_EQ(P(libIsBinningEnabled)(env(), obj()), JNI_FALSE);
+
+  fc2ControlFailCall("SetGigEImagingMode", PGRERROR_INVALID_MODE, 0, 1);
+  EXPECT_EQ(P(libEnableBinning)(env(), obj(), JNI_TRUE), 1);
+  EXPECT_EQ(P(libGetMaxWidth)(env(), obj()), 1920) << "binning stays off";
+}
+
+TEST_F(Pendrago, Format7BinningReachesTheCameraOnlyWithTheNextRegion) {
+  open(kMono);
+  ASSERT_EQ(P(libEnableBinning)(env(), obj(), JNI_TRUE), 0);
+  EXPECT_EQ(sdkJournal(), Strings{"GetFormat7Info camera=0 mode=1"});
+  EXPECT_TRUE(jvm.logs().empty());
+  EXPECT_EQ(P(libIsBinningEnabled)(env(), obj()), JNI_TRUE);
+  EXPECT_EQ(P(libGetMaxWidth)(env(), obj()), 640);
+  EXPECT_EQ(P(libGetMaxHeight)(env(), obj()), 482);
+  ASSERT_EQ(P(libSetClip)(env(), obj(), 0, 0, 640, 480), 0);
+  const Strings applied = sdkCalls("SetFormat7Configuration");
+  ASSERT_EQ(applied.size(), 1u);
+  EXPECT_EQ(applied[0].rfind("SetFormat7Configuration camera=0 mode=1 x=0 y=0 width=640 height=480", 0), 0u);
+}
+
+TEST_F(Pendrago, Format7BinningFallsBackToModeZeroWhenModeOneIsMissing) {
+  fc2ControlSetModes(kMono, 0x1);
+  open(kMono);
+  ASSERT_EQ(P(libEnableBinning)(env(), obj(), JNI_TRUE), 0);
+  EXPECT_EQ(hostLog(jvm), Strings{"mode not supported: falling back to MODE_0"});
+  EXPECT_EQ(sdkJournal(), (Strings{"GetFormat7Info camera=0 mode=1", "GetFormat7Info camera=0 mode=0"}));
+  EXPECT_EQ(pendrago.format7Settings.mode, MODE_0);
+  EXPECT_EQ(P(libIsBinningEnabled)(env(), obj()), JNI_FALSE);
+}
+
+TEST_F(Pendrago, Format7BinningFailsWhenTheModeQueryLeavesAnError) {
+  open(kMono);
+  fc2ControlFailCall("GetFormat7Info", PGRERROR_FAILED, 0, -1);
+  EXPECT_EQ(P(libEnableBinning)(env(), obj(), JNI_TRUE), 1);
+  EXPECT_FALSE(pendrago.binningEnabled);
+}
+
+TEST_F(Pendrago, ModeEightCapsTheFormat7MaximumAtVga) {
+  fc2ControlSetModes(kColour, (1u << 0) | (1u << 1) | (1u << 8));
+  P(libSetMode)(env(), obj(), 8);
+  ASSERT_EQ(P(libInitCam)(env(), obj(), kColour), 0);
+  EXPECT_EQ(hostLog(jvm), Strings{"fmt7ImageSettings: 0, 0, 800, 600"}) << "the camera's own mode 8";
+  ASSERT_EQ(P(libEnableBinning)(env(), obj(), JNI_FALSE), 0);
+  EXPECT_EQ(P(libGetMaxWidth)(env(), obj()), 640);
+  EXPECT_EQ(P(libGetMaxHeight)(env(), obj()), 480);
+  EXPECT_EQ(P(libGetMode)(env(), obj()), 8);
+}
+
+TEST_F(Pendrago, SupportsModeAsksTheCameraAndLeavesTheFormat7InformationAlone) {
+  open(kMono);
+  EXPECT_EQ(P(libSupportsMode)(env(), obj(), 1), JNI_TRUE);
+  EXPECT_EQ(P(libSupportsMode)(env(), obj(), 7), JNI_FALSE);
+  EXPECT_EQ(P(libSupportsMode)(env(), obj(), 3), JNI_TRUE) << "3 means mode 0";
+  EXPECT_EQ(P(libGetMaxWidth)(env(), obj()), 1288);
+  EXPECT_EQ(P(libGetMaxHeight)(env(), obj()), 964);
+  EXPECT_EQ(P(libImageHStep)(env(), obj()), 8);
+  EXPECT_EQ(P(libGetMode)(env(), obj()), 0);
+
+  open(kGigE);
+  EXPECT_EQ(P(libSupportsMode)(env(), obj(), 1), JNI_TRUE);
+  EXPECT_EQ(P(libSupportsMode)(env(), obj(), 8), JNI_FALSE);
+  EXPECT_EQ(sdkJournal(), (Strings{"QueryGigEImagingMode camera=2 mode=1", "QueryGigEImagingMode camera=2 mode=8"}));
+}
+
+// Packet sizes.
+
+struct PacketCase {
+  const char* what;
+  int32_t packetSizeMode;
+  bool longExposure;
+  bool sick;         // the Flea3 at S400, with the sick mode on
+  Mode mode;         // format7Settings' mode
+  PixelFormat format;
+  unsigned int recommended;
+  unsigned int unit;
+  unsigned int expected;
+};
+
+class PendragoPacketSize : public Pendrago, public testing::WithParamInterface<PacketCase> {};
+
+TEST_P(PendragoPacketSize, ComesFromTheModeTheReferenceAndTheUnit) {
+  const PacketCase& c = GetParam();
+  pendrago.packetSizeMode = c.packetSizeMode;
+  pendrago.longExposure = c.longExposure;
+  if (c.sick) {
+    std::snprintf(pendrago.cameraInfo.modelName, sizeof pendrago.cameraInfo.modelName, "%s", kSickModel);
+    pendrago.cameraInfo.maximumBusSpeed = BUSSPEED_S400;
+  }
+  pendrago.format7Settings.mode = c.mode;
+  pendrago.format7Settings.pixelFormat = c.format;
+  pendrago.format7PacketInfo.recommendedBytesPerPacket = c.recommended;
+  pendrago.format7PacketInfo.unitBytesPerPacket = c.unit;
+  pendrago.format7PacketInfo.maxBytesPerPacket = 4096;
+  EXPECT_EQ(packetSize(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, PendragoPacketSize,
+    testing::Values(
+        PacketCase{"half of 4032 in units of 4", 50, false, true, MODE_0, PIXEL_FORMAT_MONO8, 1000, 4, 2016},
+        PacketCase{"a third of 4032 in units of 8", 33, false, true, MODE_0, PIXEL_FORMAT_RAW8, 1000, 8, 1328},
+        PacketCase{"one percent of 4032 in units of 8", 1, false, true, MODE_7, PIXEL_FORMAT_MONO8, 1000, 8, 40},
+        PacketCase{"above 100 percent is not limited", 150, false, true, MODE_0, PIXEL_FORMAT_MONO8, 1000, 4, 6048},
+        PacketCase{"16-bit reference of the sick Flea3", 100, false, true, MODE_0, PIXEL_FORMAT_MONO16, 1000, 4, 3948},
+        PacketCase{"binned reference of the sick Flea3", 100, false, true, MODE_1, PIXEL_FORMAT_MONO8, 1000, 4, 2200},
+        PacketCase{"other modes use the recommended size", 100, false, true, MODE_8, PIXEL_FORMAT_MONO8, 1000, 4, 1000},
+        PacketCase{"other cameras use the recommended size", 100, false, false, MODE_0, PIXEL_FORMAT_MONO8, 1000, 4,
+                   1000},
+        PacketCase{"long exposure takes two units", 100, true, false, MODE_0, PIXEL_FORMAT_MONO8, 1000, 4, 8},
+        PacketCase{"long exposure needs mode 100", 50, true, false, MODE_0, PIXEL_FORMAT_MONO8, 1000, 4, 500},
+        PacketCase{"below one unit gives the unit", 1, false, false, MODE_0, PIXEL_FORMAT_MONO8, 300, 4, 4},
+        PacketCase{"a negative mode gives the unit", -50, false, false, MODE_0, PIXEL_FORMAT_MONO8, 1000, 4, 4},
+        PacketCase{"a huge mode stays within an unsigned packet size", INT_MAX, false, false, MODE_0,
+                   PIXEL_FORMAT_MONO8, 49152, 8, 4294967288u},
+        PacketCase{"no recommended size yet gives 0", 100, true, false, MODE_0, PIXEL_FORMAT_MONO8, 0, 4, 0},
+        PacketCase{"no unit gives 0", 50, false, false, MODE_0, PIXEL_FORMAT_MONO8, 1000, 0, 0},
+        PacketCase{"a search without room for a trial gives the recommended size", 0, false, false, MODE_0,
+                   PIXEL_FORMAT_MONO8, 4, 4, 4}),
+    [](const testing::TestParamInfo<PacketCase>& info) {
+      std::string name;
+      for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return name;
+    });
+
+TEST_F(Pendrago, TheSearchTriesFromTheRecommendedSizeDownUntilACaptureStarts) {
+  fc2ControlSetPacketInfo(kMono, 3016, 4096, 4, 3000);
+  open(kMono);
+  P(libSetPacketSizeMode)(env(), obj(), 0);
+  EXPECT_EQ(P(libGetPacketSizeMode)(env(), obj()), 0);
+  ASSERT_EQ(P(libSetClip)(env(), obj(), 0, 0, 640, 480), 0);
+  const Strings starts = sdkCalls("StartCapture");
+  ASSERT_EQ(starts.size(), 5u) << "3016, 3012, 3008 and 3004 do not start";
+  EXPECT_EQ(sdkCalls("StopCapture").size(), 1u);
+  const Strings applied = sdkCalls("SetFormat7Configuration");
+  ASSERT_EQ(applied.size(), 6u);
+  EXPECT_NE(applied.front().find("packet=3016"), std::string::npos);
+  EXPECT_NE(applied.back().find("packet=3000"), std::string::npos) << "the size found is applied";
+  EXPECT_EQ(P(libGetCurrentPacketSize)(env(), obj()), 3000);
+  EXPECT_FALSE(pendrago.capturing);
+  EXPECT_EQ(fc2ControlIsCapturing(kMono), 0);
+}
+
+TEST_F(Pendrago, TheSearchMakesNoTrialWhenTheRecommendedSizeIsOneUnit) {
+  fc2ControlSetPacketInfo(kMono, 4, 4096, 4, 0);
+  open(kMono);
+  P(libSetPacketSizeMode)(env(), obj(), 0);
+  ASSERT_EQ(P(libSetClip)(env(), obj(), 0, 0, 640, 480), 0);
+  EXPECT_TRUE(sdkCalls("StartCapture").empty());
+  EXPECT_EQ(sdkCalls("SetFormat7Configuration").size(), 1u);
+  EXPECT_EQ(P(libGetCurrentPacketSize)(env(), obj()), 4);
+}
+
+TEST_F(Pendrago, LongExposureAppliesTwoUnitsOnceAValidationFilledThePacketInformation) {
+  P(libEnableLongExposureMode)(env(), obj(), JNI_TRUE);
+  ASSERT_EQ(P(libInitCam)(env(), obj(), kMono), 0);
+  EXPECT_NE(sdkCalls("SetFormat7Configuration").back().find("packet=0"), std::string::npos);
+  forget();
+  ASSERT_EQ(P(libSetVideoMode)(env(), obj(), 2), 0);
+  EXPECT_NE(sdkCalls("SetFormat7Configuration").back().find("packet=16"), std::string::npos);
+  EXPECT_EQ(P(libGetCurrentPacketSize)(env(), obj()), 16);
+}
+
+}  // namespace
