@@ -1,0 +1,260 @@
+// Oskerrin's shared state, camera list, enumeration switches, camera information and opening.
+#include "oskerrin_camera.h"
+
+#include <cstring>
+
+using namespace Spinnaker;
+using namespace Spinnaker::GenApi;
+
+OskerrinState oskerrin;
+
+bool isOpenedCamera(const cameraRecord& record) {
+  // A held index without a handle (an open that failed after dropping the old handle) counts as
+  // no camera: nothing may go through a null camera.
+  return record.cameraIndex == oskerrin.openedIndex && oskerrin.openedCamera != nullptr;
+}
+
+void logCaughtException(JNIEnv* env, jobject obj, const Spinnaker::Exception& e) {
+  logFormatted(env, obj, "%s: Caught exception '%s' @ line %d", e.GetFunctionName(), e.GetErrorMessage(),
+               e.GetLineNumber());
+}
+
+bool usableForReading(const INode* node) {
+  return IsAvailable(node) && IsReadable(node);
+}
+
+bool usableForWriting(const INode* node) {
+  return IsAvailable(node) && IsWritable(node);
+}
+
+void copyFieldText(char* field, size_t capacity, const char* text, const char* otherwise) {
+  // The fields hold at most 62 characters: a longer text is not cut but replaced, and so is one
+  // the host could not take as a string.
+  const size_t bound = capacity - 1;  // 63 bytes including the terminator
+  size_t length = 0;
+  bool printable = true;
+  for (; text != nullptr && text[length] != '\0' && length < bound; ++length) {
+    const unsigned char c = static_cast<unsigned char>(text[length]);
+    if (c < 0x20 || c > 0x7E) printable = false;
+  }
+  if (text == nullptr || text[length] != '\0' || length + 1 > bound || !printable) {
+    std::strncpy(field, otherwise, capacity - 1);
+    field[capacity - 1] = '\0';
+    return;
+  }
+  std::memcpy(field, text, length + 1);
+}
+
+PGRStatus PGRInit(JNIEnv* env, jobject obj) {
+  oskerrin.openedIndex = -1;
+  oskerrin.openedCamera = nullptr;
+  try {
+    if (oskerrin.systemInstance == nullptr) oskerrin.systemInstance = System::GetInstance();
+    return PGR_OK;
+  } catch (const Spinnaker::Exception& e) {
+    logCaughtException(env, obj, e);
+    return PGR_FAILED;
+  }
+}
+
+int32_t PGRGetNumOfConnectedCameras(JNIEnv* env, jobject obj) {
+  if (oskerrin.systemInstance == nullptr && PGRInit(env, obj) != PGR_OK) return 0;
+  try {
+    if (oskerrin.cameraListValid) oskerrin.cameraList.Clear();
+    oskerrin.cameraList = oskerrin.systemInstance->GetCameras(true, true);
+    oskerrin.cameraListValid = true;
+    return static_cast<int32_t>(oskerrin.cameraList.GetSize());
+  } catch (const Spinnaker::Exception& e) {
+    logCaughtException(env, obj, e);
+    return 0;
+  }
+}
+
+void PGRReleaseSystem(JNIEnv* env, jobject obj) {
+  oskerrin.openedIndex = -1;
+  oskerrin.openedCamera = nullptr;
+  try {
+    if (oskerrin.cameraListValid) {
+      oskerrin.cameraList.Clear();
+      oskerrin.cameraListValid = false;
+    }
+    if (oskerrin.systemInstance != nullptr) {
+      oskerrin.systemInstance->ReleaseInstance();
+      oskerrin.systemInstance = nullptr;
+    }
+  } catch (const Spinnaker::Exception& e) {
+    logCaughtException(env, obj, e);
+  }
+}
+
+PGRStatus PGRCloseCamera(JNIEnv* env, jobject obj) {
+  if (!isOpenedCamera(oskerrin.camera)) return PGR_ID_MISMATCH;
+  PGRStatus status = PGR_OK;
+  try {
+    oskerrin.openedCamera->DeInit();
+  } catch (const Spinnaker::Exception& e) {
+    logCaughtException(env, obj, e);
+    status = PGR_FAILED;
+  }
+  oskerrin.openedCamera = nullptr;
+  oskerrin.openedIndex = -1;
+  return status;
+}
+
+namespace {
+
+// Selects one named entry of an enumeration of the camera's node map. Each text may be null (no
+// line); the results are those the switch gives for a feature that cannot be written and for an
+// entry that is missing or unreadable.
+struct EnumSwitch {
+  const char* feature;
+  const char* entry;
+  const char* notWritableText;
+  PGRStatus notWritableResult;
+  const char* noEntryText;
+  PGRStatus noEntryResult;
+  const char* doneText;
+  PGRStatus exceptionResult;
+};
+
+PGRStatus runSwitch(JNIEnv* env, jobject obj, const EnumSwitch& s) {
+  try {
+    INodeMap& nodes = oskerrin.openedCamera->GetNodeMap();
+    CEnumerationPtr feature = nodes.GetNode(s.feature);
+    if (!usableForWriting(feature)) {
+      if (s.notWritableText != nullptr) logFormatted(env, obj, "%s", s.notWritableText);
+      return s.notWritableResult;
+    }
+    CEnumEntryPtr entry = feature->GetEntryByName(s.entry);
+    if (!usableForReading(entry)) {
+      if (s.noEntryText != nullptr) logFormatted(env, obj, "%s", s.noEntryText);
+      return s.noEntryResult;
+    }
+    feature->SetIntValue(entry->GetValue(), true);
+    if (s.doneText != nullptr) logFormatted(env, obj, "%s", s.doneText);
+    return PGR_OK;
+  } catch (const Spinnaker::Exception& e) {
+    logCaughtException(env, obj, e);
+    return s.exceptionResult;
+  }
+}
+
+}  // namespace
+
+PGRStatus PGRSetMode7(JNIEnv* env, jobject obj, const cameraRecord& record) {
+  if (!isOpenedCamera(record)) {
+    logFormatted(env, obj, "env,obj,CameraID mismatch");
+    return PGR_ID_MISMATCH;
+  }
+  return runSwitch(env, obj,
+                   {"VideoMode", "Mode7", "PGRSetMode7: VideoMode node not found, cannot set Mode7", PGR_OK,
+                    "PGRSetMode7: Mode7 Not available", PGR_OK, "PGRSetMode7: Mode7 enabled", PGR_OK});
+}
+
+PGRStatus PGRSetAdcBitDepth12(JNIEnv* env, jobject obj, const cameraRecord& record) {
+  if (!isOpenedCamera(record)) {
+    logFormatted(env, obj, "CameraID mismatch");
+    return PGR_ID_MISMATCH;
+  }
+  return runSwitch(env, obj, {"AdcBitDepth", "Bit12", nullptr, PGR_OK, nullptr, PGR_OK, nullptr, PGR_OK});
+}
+
+PGRStatus PGRDisableAutoExposure(JNIEnv* env, jobject obj, const cameraRecord& record) {
+  if (!isOpenedCamera(record)) return PGR_NOT_OPENED;
+  return runSwitch(env, obj,
+                   {"ExposureAuto", "Off", "Cannot write to ExposureAuto", PGR_FAILED,
+                    "Cannot read entry 'Off' in ExposureAuto", PGR_FAILED, nullptr, PGR_FAILED});
+}
+
+PGRStatus PGRDisableTrigger(JNIEnv* env, jobject obj) {
+  if (!isOpenedCamera(oskerrin.camera)) return PGR_NOT_OPENED;
+  return runSwitch(env, obj,
+                   {"TriggerMode", "Off", "Cannot write to TriggerMode", PGR_FAILED,
+                    "Cannot read entry 'Off' in TriggerMode", PGR_FAILED, nullptr, PGR_FAILED});
+}
+
+PGRStatus PGRSetContinuousAcquisition(JNIEnv* env, jobject obj) {
+  if (!isOpenedCamera(oskerrin.camera)) return PGR_NOT_OPENED;
+  return runSwitch(env, obj,
+                   {"AcquisitionMode", "Continuous", "Cannot write to AcquisitionMode", PGR_FAILED,
+                    "Cannot read entry 'Continuous' in AcquisitionMode", PGR_FAILED, nullptr, PGR_FAILED});
+}
+
+PGRStatus PGRGetCameraInfo(JNIEnv* env, jobject obj, cameraRecord& record, uint32_t index) {
+  if (oskerrin.systemInstance == nullptr && PGRInit(env, obj) != PGR_OK) return PGR_FAILED;
+  if (!oskerrin.cameraListValid) {
+    logFormatted(env, obj, "PGRGetCameraInfo: No camera list");
+    return PGR_FAILED;
+  }
+  try {
+    CameraPtr camera = oskerrin.cameraList.GetByIndex(index);
+    if (camera == nullptr) {
+      logFormatted(env, obj, "PGRGetCameraInfo: Invalid camera index %d\n", static_cast<int32_t>(index));
+      return PGR_FAILED;
+    }
+    INodeMap& device = camera->GetTLDeviceNodeMap();
+    struct Field {
+      const char* feature;
+      char* text;
+    } fields[] = {{"DeviceVendorName", record.vendorText},
+                  {"DeviceModelName", record.modelText},
+                  {"DeviceVersion", record.versionText}};
+    for (const Field& field : fields) {
+      CStringPtr node = device.GetNode(field.feature);
+      if (usableForReading(node)) {
+        const gcstring value = node->GetValue();
+        copyFieldText(field.text, sizeof record.vendorText, value.c_str(), "unknown");
+      } else {
+        copyFieldText(field.text, sizeof record.vendorText, "unknown", "unknown");
+      }
+    }
+    // Gamma can be read: the probe passes its identity test only for the camera already open.
+    double value = 0, minimum = 0, maximum = 0;
+    if (PGRGetGamma(env, obj, record, &value, &minimum, &maximum) == PGR_OK) record.gammaEnabled = 1;
+    record.isUSB3 = 0;
+    record.isUSB3Camera = 0;
+    record.linkSpeed = 0;
+    record.throughputLimit = 0;
+    record.electronsPerADU = 0.0f;
+    record.currentSpeed[0] = '\0';
+    record.cameraIndex = static_cast<int32_t>(index);
+    return PGR_OK;
+  } catch (const Spinnaker::Exception& e) {
+    logCaughtException(env, obj, e);
+    return PGR_NOT_OPENED;
+  }
+}
+
+PGRStatus PGROpenCamera(JNIEnv* env, jobject obj, cameraRecord& record) {
+  if (oskerrin.systemInstance == nullptr && PGRInit(env, obj) != PGR_OK) {
+    logFormatted(env, obj, "Cannot OpenCamera");
+    return PGR_FAILED;
+  }
+  oskerrin.openedCamera = nullptr;
+  if (!oskerrin.cameraListValid) {
+    logFormatted(env, obj, "PGROpenCamera: No camera list");
+    return PGR_FAILED;
+  }
+  try {
+    oskerrin.openedCamera = oskerrin.cameraList.GetByIndex(static_cast<uint32_t>(record.cameraIndex));
+    if (oskerrin.openedCamera == nullptr) {
+      logFormatted(env, obj, "PGROpenCamera: No sich camera %d\n", record.cameraIndex);
+      return PGR_FAILED;
+    }
+    oskerrin.openedCamera->Init();
+  } catch (const Spinnaker::Exception& e) {
+    logCaughtException(env, obj, e);
+    return PGR_NOT_OPENED;
+  }
+  oskerrin.openedIndex = record.cameraIndex;
+  // Start-up settings: each for its effect only.
+  PGRSetMode7(env, obj, record);
+  PGRSetAdcBitDepth12(env, obj, record);
+  PGRDisableAutoGain(env, obj, record);
+  PGRDisableAutoExposure(env, obj, record);
+  PGRDisableFramerateControl(env, obj, record);
+  DisableGamma(env, obj, record);
+  PGROnBoardColorControl(env, obj, record);
+  PGRCheckLinkSpeed(env, obj, record);
+  return PGR_OK;
+}

@@ -1,0 +1,149 @@
+// Oskerrin's camera layer: the camera record, the process-wide state and the PGR operations.
+#pragma once
+
+#include <jni.h>
+
+#include <cstdint>
+
+#include "Spinnaker.h"
+#include "plugin_log.h"
+
+// What one camera is, as far as the plug-in knows it.
+struct cameraRecord {
+  char vendorText[64];
+  char modelText[64];
+  char versionText[64];
+  int32_t cameraIndex;
+  int32_t sensorMaxHeight;
+  int32_t sensorMaxWidth;
+  uint8_t isColor;
+  uint8_t gammaEnabled;
+  int32_t bayerPattern;  // 0 RG, 1 BG, 2 GR, 3 GB, 4 none
+  double pixelSize;
+  int32_t isUSB3;
+  int32_t isUSB3Camera;
+  char currentSpeed[16];
+  int32_t linkSpeed;
+  int32_t throughputLimit;
+  float electronsPerADU;
+};
+
+// Internal results of the PGR operations.
+typedef int32_t PGRStatus;
+constexpr PGRStatus PGR_OK = 0;
+constexpr PGRStatus PGR_NOT_OPENED = 1;   // the record's camera is not the opened camera
+constexpr PGRStatus PGR_ID_MISMATCH = 2;  // the same, where the operation reports it so
+constexpr PGRStatus PGR_BAD_FORMAT = 9;   // pixel format index out of range
+constexpr PGRStatus PGR_FAILED = 16;
+
+// Bayer pattern codes.
+constexpr int32_t BAYER_RG = 0;
+constexpr int32_t BAYER_BG = 1;
+constexpr int32_t BAYER_GR = 2;
+constexpr int32_t BAYER_GB = 3;
+constexpr int32_t BAYER_NONE = 4;
+
+// Channel codes of the balance ratio (the internal property codes PGR_WB_R and PGR_WB_B).
+constexpr int32_t PGR_WB_R = 4;
+constexpr int32_t PGR_WB_B = 5;
+
+// Pixel format index that keeps the current format.
+constexpr int32_t PIXEL_FORMAT_KEEP = 10;
+
+// The process-wide state; nothing is persisted.
+struct OskerrinState {
+  Spinnaker::SystemPtr systemInstance;
+  Spinnaker::CameraList cameraList;
+  bool cameraListValid = false;
+  Spinnaker::CameraPtr openedCamera;
+  int32_t openedIndex = -1;
+  int32_t exposureMs = 100;
+  int64_t streamBufferCap = 16;
+  int32_t maxSizeCacheIndex = -1;
+  int32_t maxSizeCacheWidth = -1;
+  int32_t maxSizeCacheHeight = -1;
+  int32_t binningMode = 0;
+  int32_t pixelFormatIndex = 0;
+  int32_t lastLoggedCameraCount = 0;
+  int32_t lastLoggedWidth = 0;
+  int32_t lastLoggedHeight = 0;
+  int32_t lastLoggedMaxWidth = 0;
+  int32_t lastLoggedMaxHeight = 0;
+  cameraRecord camera{};
+};
+extern OskerrinState oskerrin;
+
+// The identity test: the record's camera is the opened camera (and a handle for it is held).
+bool isOpenedCamera(const cameraRecord& record);
+
+// The log line of a caught SDK exception: "%s: Caught exception '%s' @ line %d".
+void logCaughtException(JNIEnv* env, jobject obj, const Spinnaker::Exception& e);
+
+// Node helpers: a node usable for reading or writing by the rules of the access mode.
+bool usableForReading(const Spinnaker::GenApi::INode* node);
+bool usableForWriting(const Spinnaker::GenApi::INode* node);
+
+// Copies text into a fixed field of `capacity` bytes when it fits whole with its terminator and
+// consists of printable ASCII (a host string must be valid); otherwise writes `otherwise`.
+void copyFieldText(char* field, size_t capacity, const char* text, const char* otherwise);
+
+// Shared state and camera list.
+PGRStatus PGRInit(JNIEnv* env, jobject obj);
+int32_t PGRGetNumOfConnectedCameras(JNIEnv* env, jobject obj);
+void PGRReleaseSystem(JNIEnv* env, jobject obj);
+PGRStatus PGRCloseCamera(JNIEnv* env, jobject obj);
+PGRStatus PGRSetMode7(JNIEnv* env, jobject obj, const cameraRecord& record);
+PGRStatus PGRSetAdcBitDepth12(JNIEnv* env, jobject obj, const cameraRecord& record);
+PGRStatus PGRDisableAutoExposure(JNIEnv* env, jobject obj, const cameraRecord& record);
+PGRStatus PGRDisableTrigger(JNIEnv* env, jobject obj);
+PGRStatus PGRSetContinuousAcquisition(JNIEnv* env, jobject obj);
+
+// Feature access and link check.
+PGRStatus PGRGetExposure(JNIEnv* env, jobject obj, const cameraRecord& record, double* value, double* minimum,
+                         double* maximum);
+PGRStatus PGRSetExposure(JNIEnv* env, jobject obj, const cameraRecord& record, double value);
+PGRStatus PGRGetGain(JNIEnv* env, jobject obj, const cameraRecord& record, double* value, double* minimum,
+                     double* maximum);
+PGRStatus PGRSetGain(JNIEnv* env, jobject obj, const cameraRecord& record, double value);
+PGRStatus PGRGetBalanceRatio(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t channel,
+                             double* value, double* minimum, double* maximum);
+PGRStatus PGRSetBalanceRatio(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t channel,
+                             double value);
+PGRStatus PGRSelectBalanceRatio(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t channel);
+PGRStatus PGRGetGamma(JNIEnv* env, jobject obj, const cameraRecord& record, double* value, double* minimum,
+                      double* maximum);
+PGRStatus PGRSetGamma(JNIEnv* env, jobject obj, const cameraRecord& record, double value);
+PGRStatus PGRGetBlackLevel(JNIEnv* env, jobject obj, const cameraRecord& record, double* value,
+                           double* minimum, double* maximum);
+PGRStatus PGRSetBlackLevel(JNIEnv* env, jobject obj, const cameraRecord& record, double value);
+double PGRGetTemperature(JNIEnv* env, jobject obj);
+PGRStatus PGRDisableAutoGain(JNIEnv* env, jobject obj, const cameraRecord& record);
+PGRStatus PGRDisableAutoWB(JNIEnv* env, jobject obj, const cameraRecord& record);
+PGRStatus PGRDisableFramerateControl(JNIEnv* env, jobject obj, const cameraRecord& record);
+PGRStatus PGROnBoardColorControl(JNIEnv* env, jobject obj, const cameraRecord& record);
+PGRStatus EnableGamma(JNIEnv* env, jobject obj, const cameraRecord& record);
+PGRStatus DisableGamma(JNIEnv* env, jobject obj, const cameraRecord& record);
+void PGRCheckLinkSpeed(JNIEnv* env, jobject obj, cameraRecord& record);
+
+// Acquisition stream and frames. PGRGetVideoData may run while the host's array is pinned
+// critically: its lines go to `log`, which the caller sends after the release.
+PGRStatus PGRConfigureStream(JNIEnv* env, jobject obj);
+PGRStatus PGRStartAcquisition(JNIEnv* env, jobject obj);
+PGRStatus PGRStopAcquisition(JNIEnv* env, jobject obj);
+PGRStatus PGRGetVideoData(DeferredLog& log, uint8_t* destination, int32_t length, int32_t timeoutMs);
+
+// Region, binning and pixel format.
+PGRStatus PGRGetROIFormat(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t* width,
+                          int32_t* height, int32_t* offsetX, int32_t* offsetY, int32_t* binningStatus,
+                          int32_t* pixelFormatIndex);
+PGRStatus PGRGetBinning(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t* binningStatus);
+PGRStatus PGRSetBinning(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t binningCode);
+PGRStatus PGRSetROIFormat(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t width, int32_t height,
+                          int32_t offsetX, int32_t offsetY, int32_t pixelFormatIndex);
+PGRStatus PGRGetMaxWidthAndHeight(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t* width,
+                                  int32_t* height);
+PGRStatus PGRGetBayerPattern(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t* pattern);
+
+// Camera information and opening.
+PGRStatus PGRGetCameraInfo(JNIEnv* env, jobject obj, cameraRecord& record, uint32_t index);
+PGRStatus PGROpenCamera(JNIEnv* env, jobject obj, cameraRecord& record);

@@ -1,0 +1,576 @@
+// Oskerrin's native methods: the host class Oskerrin on top of the Spinnaker camera layer.
+#include "qx_brennovar_tessaly_Oskerrin.h"  // first: a wrong name or signature fails the build
+
+#include <cmath>
+#include <cstring>
+
+#include "oskerrin_camera.h"
+#include "plugin_log.h"
+
+namespace {
+
+constexpr jint kSuccess = 0;
+constexpr jint kFailure = 3;
+
+// Internal property codes, by the names the log texts use.
+constexpr int32_t PGR_GAIN = 0;
+constexpr int32_t PGR_EXPOSURE = 1;
+constexpr int32_t PGR_BLACKLEVEL = 2;
+constexpr int32_t PGR_GAMMA = 3;
+
+// Size of the camera list's text buffer, terminator included.
+constexpr size_t kCameraNamesBytes = 1024;
+
+cameraRecord& record() {
+  return oskerrin.camera;
+}
+
+jstring newJavaString(JNIEnv* env, const char* text) {
+  jstring str = env->NewStringUTF(text);
+  if (str == nullptr) env->ExceptionClear();  // out of memory: the host gets null, no exception
+  return str;
+}
+
+// A camera value for the host: truncated toward zero, and kept inside the int range (a value
+// beyond it, or not a number, has no truncation to an int).
+jint toHostInt(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return 2147483647;
+  if (value <= -2147483648.0) return static_cast<jint>(-2147483647 - 1);
+  return static_cast<jint>(value);
+}
+
+// The host's PropertyId onto the internal code: -1 for an id without one.
+int32_t internalCode(jint id) {
+  switch (id) {
+    case 0:
+      return PGR_GAIN;
+    case 1:
+      return PGR_EXPOSURE;
+    case 2:
+      return PGR_GAMMA;
+    case 3:
+      return PGR_WB_R;
+    case 4:
+      return PGR_WB_B;
+    case 5:
+      return PGR_BLACKLEVEL;
+    default:
+      return -1;
+  }
+}
+
+// Host values are the feature's value times this factor.
+double hostScale(int32_t code) {
+  switch (code) {
+    case PGR_EXPOSURE:
+      return 1.0;
+    case PGR_BLACKLEVEL:
+      return 10.0;
+    default:
+      return 100.0;
+  }
+}
+
+// Reads value, minimum and maximum of the feature of an internal code.
+PGRStatus readProperty(JNIEnv* env, jobject obj, int32_t code, double* value, double* minimum,
+                       double* maximum) {
+  switch (code) {
+    case PGR_GAIN:
+      return PGRGetGain(env, obj, record(), value, minimum, maximum);
+    case PGR_EXPOSURE:
+      return PGRGetExposure(env, obj, record(), value, minimum, maximum);
+    case PGR_BLACKLEVEL:
+      return PGRGetBlackLevel(env, obj, record(), value, minimum, maximum);
+    case PGR_GAMMA:
+      return PGRGetGamma(env, obj, record(), value, minimum, maximum);
+    case PGR_WB_R:
+    case PGR_WB_B:
+      return PGRGetBalanceRatio(env, obj, record(), code, value, minimum, maximum);
+    default:
+      return PGR_FAILED;
+  }
+}
+
+const char* const kMinFailure[6] = {
+    "libGetMin: cannot read property PGR_GAIN",    "libGetMin: cannot read property PGR_EXPOSURE",
+    "libGetGamma: cannot read property PGR_GAMMA", "libGetWB: cannot read property PGR_WB_R",
+    "libGetWB: cannot read property PGR_WB_B",     "libGetBlackLevel: cannot read property PGR_BLACKLEVEL"};
+const char* const kMaxFailure[6] = {
+    "libGetMax: cannot read property PGR_GAIN",    "libGetMax: cannot read property PGR_EXPOSURE",
+    "libGetGamma: cannot read property PGR_GAMMA", "libGetWB: cannot read property PGR_WB_R",
+    "libGetWB: cannot read property PGR_WB_B",     "libGetBlackLevel: cannot read property PGR_BLACKLEVEL"};
+
+// The host's frame array pinned for one request. Released with mode 0 on every path, and only
+// then are the lines that arose meanwhile sent: no JNI call while a critical pin is held.
+class PinnedFrame {
+ public:
+  PinnedFrame(JNIEnv* env, jobject obj, jbyteArray array) : env_(env), obj_(obj), array_(array) {}
+  ~PinnedFrame() { release(); }
+  PinnedFrame(const PinnedFrame&) = delete;
+  PinnedFrame& operator=(const PinnedFrame&) = delete;
+
+  jbyte* pin(bool elements) {
+    elements_ = elements;
+    data_ = elements ? env_->GetByteArrayElements(array_, nullptr)
+                     : static_cast<jbyte*>(env_->GetPrimitiveArrayCritical(array_, nullptr));
+    if (data_ == nullptr) env_->ExceptionClear();  // an OutOfMemoryError may be pending
+    return data_;
+  }
+  DeferredLog& log() { return log_; }
+  void release() {
+    if (data_ != nullptr) {
+      if (elements_) {
+        env_->ReleaseByteArrayElements(array_, data_, 0);
+      } else {
+        env_->ReleasePrimitiveArrayCritical(array_, data_, 0);
+      }
+      data_ = nullptr;
+    }
+    log_.flush(env_, obj_);
+  }
+
+ private:
+  JNIEnv* env_;
+  jobject obj_;
+  jbyteArray array_;
+  jbyte* data_ = nullptr;
+  bool elements_ = false;
+  DeferredLog log_;
+};
+
+}  // namespace
+
+extern "C" {
+
+// Camera list.
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libNumberCams(JNIEnv* env, jobject obj) {
+  const int32_t count = PGRGetNumOfConnectedCameras(env, obj);
+  if (count != oskerrin.lastLoggedCameraCount) {
+    logFormatted(env, obj, "Number of cameras is %d", count);
+    oskerrin.lastLoggedCameraCount = count;
+  }
+  return count;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libCheckLink(JNIEnv* env, jobject obj) {
+  return PGRGetNumOfConnectedCameras(env, obj) <= 0 ? 1 : 0;
+}
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Oskerrin_libCamNames(JNIEnv* env, jobject obj) {
+  char names[kCameraNamesBytes] = {};
+  const int32_t count = PGRGetNumOfConnectedCameras(env, obj);
+  cameraRecord scratch{};
+  for (int32_t index = 0; index < count; ++index) {
+    // A camera whose information cannot be read keeps its place in the list, so that the
+    // positions of the names stay the indices that libInitCam takes.
+    const char* model = "unknown";
+    if (PGRGetCameraInfo(env, obj, scratch, static_cast<uint32_t>(index)) == PGR_OK)
+      model = scratch.modelText;
+    const size_t used = std::strlen(names);
+    const size_t length = std::strlen(model);
+    if (used + length + 3 >= kCameraNamesBytes) {
+      logFormatted(env, obj, "Reached max length of camera name buffer");
+      break;
+    }
+    if (used > 0) std::strcat(names, "!!");
+    std::strcat(names, model);
+  }
+  return newJavaString(env, names);
+}
+
+// Opening and closing.
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libInitCam(JNIEnv* env, jobject obj, jint index) {
+  cameraRecord& cam = record();
+  logFormatted(env, obj, "libInitCam %d", index);
+  if (PGRGetCameraInfo(env, obj, cam, static_cast<uint32_t>(index)) != PGR_OK) {
+    logFormatted(env, obj, "could not pull camera info");
+    return kFailure;
+  }
+  logFormatted(env, obj, "libInitCam: Init camera %d", cam.cameraIndex);
+  if (PGROpenCamera(env, obj, cam) != PGR_OK) {
+    logFormatted(env, obj, "could not init camera");
+    return kFailure;
+  }
+  PGRSetBinning(env, obj, cam, 0);
+  int32_t width = 0, height = 0, offsetX = 0, offsetY = 0, binningStatus = 0;
+  if (PGRGetROIFormat(env, obj, cam, &width, &height, &offsetX, &offsetY, &binningStatus,
+                      &oskerrin.pixelFormatIndex) != PGR_OK) {
+    logFormatted(env, obj, "libInitCam: Error fetching existing ROI");
+    return kFailure;
+  }
+  logFormatted(env, obj, "libInitCam: Startup mode is %d", oskerrin.pixelFormatIndex);
+  int32_t maxWidth = 0, maxHeight = 0;
+  if (PGRGetMaxWidthAndHeight(env, obj, cam, &maxWidth, &maxHeight) != PGR_OK) {
+    logFormatted(env, obj, "Could not get MaxWidthAndHeight");
+    return kFailure;
+  }
+  if (binningStatus == 0) {
+    cam.sensorMaxWidth = maxWidth;
+    cam.sensorMaxHeight = maxHeight;
+  } else if (binningStatus == 1) {
+    cam.sensorMaxWidth = maxWidth * 2;
+    cam.sensorMaxHeight = maxHeight * 2;
+  } else {
+    logFormatted(env, obj, "libInitCam: Unsupported binning mode: %d", binningStatus);
+  }
+  logFormatted(env, obj, "Camera ROI @ (%d,%d) size %d x %d", offsetX, offsetY, width, height);
+  logFormatted(env, obj, "Current max Width and Height: %d x %d", maxWidth, maxHeight);
+  logFormatted(env, obj, "Sensor max Width and Height: %d x %d", cam.sensorMaxWidth, cam.sensorMaxHeight);
+  int32_t pattern = BAYER_NONE;
+  if (PGRGetBayerPattern(env, obj, cam, &pattern) != PGR_OK) {
+    // No readable colour filter: the frames are taken as mono samples.
+    cam.isColor = 0;
+    cam.bayerPattern = BAYER_NONE;
+    return kSuccess;
+  }
+  static const char* const kPatternText[4] = {"Bayer pattern RG", "Bayer pattern BG", "Bayer pattern GR",
+                                              "Bayer pattern GB"};
+  if (pattern >= BAYER_RG && pattern <= BAYER_GB) {
+    logFormatted(env, obj, "%s", kPatternText[pattern]);
+    cam.isColor = 1;
+    cam.bayerPattern = pattern;
+  } else {
+    logFormatted(env, obj, "Bayer pattern None %d", pattern);
+    cam.isColor = 0;
+    cam.bayerPattern = pattern;
+    return kSuccess;
+  }
+  if (cam.isColor) PGRDisableAutoWB(env, obj, cam);
+  return kSuccess;
+}
+
+JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Oskerrin_libCloseCam(JNIEnv* env, jobject obj) {
+  logFormatted(env, obj, "libCloseCamera:");
+  PGRCloseCamera(env, obj);
+  PGRReleaseSystem(env, obj);
+}
+
+// Region, binning and pixel format.
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetClip(JNIEnv* env, jobject obj, jint x, jint y,
+                                                                     jint width, jint height,
+                                                                     jboolean mode7) {
+  logFormatted(env, obj, "libSetClip:");
+  int32_t w = 0, h = 0, ox = 0, oy = 0, binningStatus = 0, format = 0;
+  if (PGRGetROIFormat(env, obj, record(), &w, &h, &ox, &oy, &binningStatus, &format) != PGR_OK) {
+    logFormatted(env, obj, "libSetClip: Error fetching existing ROI");
+    return kFailure;
+  }
+  logFormatted(env, obj, "existing ROI: (x,y)=(%d,%d), (w,h)=(%d,%d), bin=%d", ox, oy, w, h, binningStatus);
+  logFormatted(env, obj, "new ROI: (x,y)=(%d,%d), (w,h)=(%d,%d), bin=%d", x, y, width, height, binningStatus);
+  const PGRStatus status = PGRSetROIFormat(env, obj, record(), width, height, x, y, PIXEL_FORMAT_KEEP);
+  if (status != PGR_OK) {
+    logFormatted(env, obj, "could not set clip %d", status);
+    return kSuccess;
+  }
+  if (oskerrin.binningMode == 0 && mode7) PGRSetMode7(env, obj, record());
+  return kSuccess;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetBinning(JNIEnv* env, jobject obj,
+                                                                        jint binning) {
+  int32_t w = 0, h = 0, ox = 0, oy = 0, binningStatus = 0, format = 0;
+  if (PGRGetROIFormat(env, obj, record(), &w, &h, &ox, &oy, &binningStatus, &format) == PGR_OK) {
+    logFormatted(env, obj,
+                 "libSetBinning: before binning change to %d ROI: (x,y)=(%d,%d), (w,h)=(%d,%d), bin=%d",
+                 binning, ox, oy, w, h, binningStatus);
+  }
+  oskerrin.binningMode = binning == 2 ? 1 : 0;
+  if (PGRSetBinning(env, obj, record(), oskerrin.binningMode) != PGR_OK) {
+    logFormatted(env, obj, "Error setting binning: %d", oskerrin.binningMode);
+    return kFailure;
+  }
+  if (PGRGetROIFormat(env, obj, record(), &w, &h, &ox, &oy, &binningStatus, &format) == PGR_OK) {
+    logFormatted(env, obj, "after binning change ROI: (x,y)=(%d,%d), (w,h)=(%d,%d), bin=%d", ox, oy, w, h,
+                 binningStatus);
+  }
+  return kSuccess;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetMaxBinning(JNIEnv* env, jobject obj) {
+  logFormatted(env, obj, "libGetMaxBinning: %d", 2);
+  return 2;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetMaxWidth(JNIEnv* env, jobject obj) {
+  const int32_t width = oskerrin.binningMode == 1 ? record().sensorMaxWidth / 2 : record().sensorMaxWidth;
+  if (width != oskerrin.lastLoggedMaxWidth) {
+    logFormatted(env, obj, "Max width = %d", width);
+    oskerrin.lastLoggedMaxWidth = width;
+  }
+  return width;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetMaxHeight(JNIEnv* env, jobject obj) {
+  const int32_t height = oskerrin.binningMode == 1 ? record().sensorMaxHeight / 2 : record().sensorMaxHeight;
+  if (height != oskerrin.lastLoggedMaxHeight) {
+    logFormatted(env, obj, "Max height = %d", height);
+    oskerrin.lastLoggedMaxHeight = height;
+  }
+  return height;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetWidth(JNIEnv* env, jobject obj) {
+  int32_t w = 0, h = 0, ox = 0, oy = 0, binningStatus = 0, format = 0;
+  if (PGRGetROIFormat(env, obj, record(), &w, &h, &ox, &oy, &binningStatus, &format) != PGR_OK) return 0;
+  if (w != oskerrin.lastLoggedWidth) {
+    logFormatted(env, obj, "libGetWidth: width=%d", w);
+    oskerrin.lastLoggedWidth = w;
+  }
+  return w;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetHeight(JNIEnv* env, jobject obj) {
+  int32_t w = 0, h = 0, ox = 0, oy = 0, binningStatus = 0, format = 0;
+  if (PGRGetROIFormat(env, obj, record(), &w, &h, &ox, &oy, &binningStatus, &format) != PGR_OK) return 0;
+  if (h != oskerrin.lastLoggedHeight) {
+    logFormatted(env, obj, "libGetHeight: height=%d", h);
+    oskerrin.lastLoggedHeight = h;
+  }
+  return h;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetVideoMode(JNIEnv* env, jobject obj,
+                                                                          jint mode) {
+  int32_t w = 0, h = 0, ox = 0, oy = 0, binningStatus = 0, format = 0;
+  if (PGRGetROIFormat(env, obj, record(), &w, &h, &ox, &oy, &binningStatus, &format) != PGR_OK)
+    return kFailure;
+  logFormatted(env, obj, "old mode: (%d,%d) [%dx%d] mode=%d bin=%d", ox, oy, w, h, format, binningStatus);
+  int32_t target = format;
+  const cameraRecord& cam = record();
+  if (cam.isColor && cam.bayerPattern != BAYER_NONE) {
+    const int32_t wide = mode == 2 ? 1 : 0;
+    switch (cam.bayerPattern) {
+      case BAYER_RG:
+        target = 2 + wide;
+        break;
+      case BAYER_BG:
+        target = 8 + wide;
+        break;
+      case BAYER_GR:
+        target = 4 + wide;
+        break;
+      case BAYER_GB:
+        target = 6 + wide;
+        break;
+      default:
+        logFormatted(env, obj, "libSetVideoMode: Unknown bayer pattern value: %d", cam.bayerPattern);
+        target = format;
+        break;
+    }
+  } else if (mode == 2) {
+    if (format == 1) return kSuccess;
+    target = 1;
+  } else if (mode == 0) {
+    if (format == 0) return kSuccess;
+    target = 0;
+  }
+  if (target == format) {
+    logFormatted(env, obj, "libSetVideoMode: Mode unchanged");
+    return kSuccess;
+  }
+  logFormatted(env, obj, "requesting mode: %d", target);
+  if (PGRSetROIFormat(env, obj, record(), w, h, ox, oy, target) != PGR_OK) {
+    logFormatted(env, obj, "asking for type %d failed", target);
+    logFormatted(env, obj, "could not set video mode: %d", mode);
+    return kFailure;
+  }
+  oskerrin.pixelFormatIndex = target;
+  logFormatted(env, obj, "New mode %d OK", target);
+  return kSuccess;
+}
+
+// Acquisition and frames.
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libStartAcquisition(JNIEnv* env, jobject obj) {
+  logFormatted(env, obj, "libStartAcquisition:");
+  return PGRStartAcquisition(env, obj) == PGR_OK ? kSuccess : kFailure;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libStopAcquisition(JNIEnv* env, jobject obj) {
+  logFormatted(env, obj, "libStopAcquisition:");
+  return PGRStopAcquisition(env, obj);
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libAcquireSingleFrame(JNIEnv* env, jobject obj,
+                                                                                jint, jbyteArray frame, jint,
+                                                                                jboolean useArrayElements) {
+  const jsize length = env->GetArrayLength(frame);
+  // Long exposures never pin critically: the collector would be held back for the whole wait.
+  const bool elements = useArrayElements || oskerrin.exposureMs > 1000;
+  PinnedFrame pinned(env, obj, frame);
+  jbyte* data = pinned.pin(elements);
+  if (data == nullptr) {
+    logFormatted(env, obj, "invalid memory");
+    return kFailure;
+  }
+  const int64_t timeout = 2 * static_cast<int64_t>(oskerrin.exposureMs) + 500;
+  const PGRStatus status = PGRGetVideoData(pinned.log(), reinterpret_cast<uint8_t*>(data), length,
+                                           static_cast<int32_t>(timeout > 2147483647 ? 2147483647 : timeout));
+  pinned.release();
+  if (status != PGR_OK) {
+    logFormatted(env, obj, "image capture failed with code: %d", status);
+    return kFailure;
+  }
+  return kSuccess;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetLostFrames(JNIEnv*, jobject) {
+  return 0;
+}
+
+// Properties.
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Oskerrin_libIsAvailable(JNIEnv*, jobject, jint id) {
+  return id >= 0 && id <= 6 ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetValue(JNIEnv* env, jobject obj, jint id) {
+  const int32_t code = internalCode(id);
+  if (code < 0) {
+    logFormatted(env, obj, "libGetValue: No value for property: %d", id);
+    return 0;
+  }
+  if (code == PGR_GAMMA && !record().gammaEnabled) return 0;
+  double value = 0, minimum = 0, maximum = 0;
+  if (readProperty(env, obj, code, &value, &minimum, &maximum) != PGR_OK) {
+    logFormatted(env, obj, "libGetValue: No value for property: %d", id);
+    return 0;
+  }
+  return toHostInt(value * hostScale(code));
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetMin(JNIEnv* env, jobject obj, jint id) {
+  const int32_t code = internalCode(id);
+  if (code < 0) {
+    logFormatted(env, obj, "libGetMin unknown property %d", id);
+    return 0;
+  }
+  double value = 0, minimum = 0, maximum = 0;
+  if (readProperty(env, obj, code, &value, &minimum, &maximum) != PGR_OK) {
+    logFormatted(env, obj, "%s", kMinFailure[id]);
+    return 0;
+  }
+  return toHostInt(minimum * hostScale(code));
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetMax(JNIEnv* env, jobject obj, jint id) {
+  const int32_t code = internalCode(id);
+  if (code < 0) {
+    logFormatted(env, obj, "libGetMax: unknown property %d", id);
+    return 0;
+  }
+  double value = 0, minimum = 0, maximum = 0;
+  if (readProperty(env, obj, code, &value, &minimum, &maximum) != PGR_OK) {
+    logFormatted(env, obj, "%s", kMaxFailure[id]);
+    return 0;
+  }
+  return toHostInt(maximum * hostScale(code));
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetValue(JNIEnv* env, jobject obj, jint id,
+                                                                      jint value) {
+  const int32_t code = internalCode(id);
+  if (code < 0) {
+    logFormatted(env, obj, "libSetValue: unknown property type %d", id);
+    return kFailure;
+  }
+  cameraRecord& cam = record();
+  PGRStatus status = PGR_FAILED;
+  switch (code) {
+    case PGR_GAIN:
+      status = PGRSetGain(env, obj, cam, value / 100.0);
+      break;
+    case PGR_EXPOSURE:
+      status = PGRSetExposure(env, obj, cam, static_cast<double>(value));
+      // The frame wait follows the exposure asked for; a negative one was written as the
+      // camera's minimum and waits as for none.
+      if (status == PGR_OK) oskerrin.exposureMs = value > 0 ? value / 1000 : 0;
+      break;
+    case PGR_GAMMA:
+      if (value > 0) {
+        EnableGamma(env, obj, cam);
+        cam.gammaEnabled = 1;
+        status = PGRSetGamma(env, obj, cam, value / 100.0);
+      } else {
+        DisableGamma(env, obj, cam);
+        cam.gammaEnabled = 0;
+        status = PGR_FAILED;
+      }
+      break;
+    case PGR_WB_R:
+    case PGR_WB_B:
+      status = PGRSetBalanceRatio(env, obj, cam, code, value / 100.0);
+      break;
+    case PGR_BLACKLEVEL:
+      status = PGRSetBlackLevel(env, obj, cam, value / 10.0);
+      break;
+    default:
+      break;
+  }
+  if (status != PGR_OK) {
+    logFormatted(env, obj, "libSetValue: cannot set property %d", id);
+    return kFailure;
+  }
+  return kSuccess;
+}
+
+// Sensor data and texts.
+
+JNIEXPORT jfloat JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetTemp(JNIEnv* env, jobject obj) {
+  return static_cast<jfloat>(PGRGetTemperature(env, obj));
+}
+
+JNIEXPORT jfloat JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetPixelSize(JNIEnv*, jobject) {
+  return static_cast<jfloat>(record().pixelSize);
+}
+
+JNIEXPORT jfloat JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetElectronsPerADU(JNIEnv*, jobject) {
+  return record().electronsPerADU;
+}
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Oskerrin_libIsColorCam(JNIEnv*, jobject) {
+  return record().isColor ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libBayerPattern(JNIEnv*, jobject) {
+  return record().bayerPattern;
+}
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Oskerrin_libIsUSB3(JNIEnv*, jobject) {
+  return record().isUSB3 == 1 ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Oskerrin_libIsUSB3Camera(JNIEnv*, jobject) {
+  return record().isUSB3Camera == 1 ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetCameraVendor(JNIEnv* env, jobject) {
+  return newJavaString(env, record().vendorText);
+}
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetCameraModel(JNIEnv* env, jobject) {
+  return newJavaString(env, record().modelText);
+}
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetCameraUniqueID(JNIEnv* env, jobject) {
+  return newJavaString(env, record().modelText);
+}
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetCameraFirmwareVersion(JNIEnv* env,
+                                                                                         jobject) {
+  return newJavaString(env, record().versionText);
+}
+
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetErrorDesc(JNIEnv* env, jobject) {
+  return newJavaString(env, "");
+}
+
+JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Oskerrin_libPulseGuide(JNIEnv*, jobject, jint, jint) {}
+
+JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Oskerrin_libShowDialog(JNIEnv*, jobject) {}
+
+}  // extern "C"

@@ -1,0 +1,107 @@
+// Oskerrin's acquisition stream: buffer set-up, start and stop, and one frame into the host's array.
+#include <cstring>
+
+#include "oskerrin_camera.h"
+
+using namespace Spinnaker;
+using namespace Spinnaker::GenApi;
+
+PGRStatus PGRConfigureStream(JNIEnv* env, jobject obj) {
+  if (!isOpenedCamera(oskerrin.camera)) return PGR_NOT_OPENED;
+  try {
+    INodeMap& stream = oskerrin.openedCamera->GetTLStreamNodeMap();
+    CEnumerationPtr handling = stream.GetNode("StreamBufferHandlingMode");
+    if (!usableForWriting(handling)) {
+      logFormatted(env, obj, "Cannot write to StreamBufferHandlingMode");
+      return PGR_FAILED;
+    }
+    CEnumEntryPtr currentHandling = handling->GetCurrentEntry(false, false);
+    if (!usableForReading(currentHandling)) {
+      logFormatted(env, obj, "Cannot read from StreamBufferHandlingMode");
+      return PGR_FAILED;
+    }
+    CEnumerationPtr countMode = stream.GetNode("StreamBufferCountMode");
+    if (!usableForWriting(countMode)) {
+      logFormatted(env, obj, "Cannot write to StreamBufferCountMode");
+      return PGR_FAILED;
+    }
+    CEnumEntryPtr manual = countMode->GetEntryByName("Manual");
+    if (!usableForReading(manual)) {
+      logFormatted(env, obj, "No entry 'Manual' in StreamBufferCountMode");
+      return PGR_FAILED;
+    }
+    countMode->SetIntValue(manual->GetValue(), true);
+    CIntegerPtr count = stream.GetNode("StreamBufferCountManual");
+    if (!usableForWriting(count)) {
+      logFormatted(env, obj, "Cannot write to StreamBufferCountManual");
+      return PGR_FAILED;
+    }
+    const int64_t maximum = count->GetMax();
+    if (oskerrin.streamBufferCap > maximum) oskerrin.streamBufferCap = maximum;
+    count->SetValue(oskerrin.streamBufferCap, true);
+    // A missing entry raises through the null entry pointer, like any SDK failure.
+    CEnumEntryPtr overwrite = handling->GetEntryByName("OldestFirstOverwrite");
+    handling->SetIntValue(overwrite->GetValue(), true);
+    return PGR_OK;
+  } catch (const Spinnaker::Exception& e) {
+    logCaughtException(env, obj, e);
+    return PGR_FAILED;
+  }
+}
+
+PGRStatus PGRStartAcquisition(JNIEnv* env, jobject obj) {
+  if (!isOpenedCamera(oskerrin.camera)) return PGR_NOT_OPENED;
+  if (PGRConfigureStream(env, obj) != PGR_OK) return PGR_FAILED;
+  if (PGRSetContinuousAcquisition(env, obj) != PGR_OK) return PGR_FAILED;
+  if (PGRDisableTrigger(env, obj) != PGR_OK) return PGR_FAILED;
+  PGRCheckLinkSpeed(env, obj, oskerrin.camera);
+  try {
+    oskerrin.openedCamera->BeginAcquisition();
+    return PGR_OK;
+  } catch (const Spinnaker::Exception& e) {
+    logCaughtException(env, obj, e);
+    return PGR_FAILED;
+  }
+}
+
+PGRStatus PGRStopAcquisition(JNIEnv* env, jobject obj) {
+  if (!isOpenedCamera(oskerrin.camera)) return PGR_NOT_OPENED;
+  try {
+    oskerrin.openedCamera->EndAcquisition();
+    return PGR_OK;
+  } catch (const Spinnaker::Exception& e) {
+    logCaughtException(env, obj, e);
+    return PGR_FAILED;
+  }
+}
+
+PGRStatus PGRGetVideoData(DeferredLog& log, uint8_t* destination, int32_t length, int32_t timeoutMs) {
+  if (!isOpenedCamera(oskerrin.camera)) return PGR_NOT_OPENED;
+  try {
+    // A negative time-out would widen to an endless wait: it waits not at all instead.
+    const uint64_t timeout = timeoutMs > 0 ? static_cast<uint64_t>(timeoutMs) : 0u;
+    ImagePtr image = oskerrin.openedCamera->GetNextImage(timeout, 0);
+    if (image->IsIncomplete()) {
+      log.formatted("image is incomplete");
+      return PGR_FAILED;
+    }
+    if (image->GetImageStatus() != IMAGE_NO_ERROR) {
+      log.formatted("Image contains errors");
+      return PGR_FAILED;
+    }
+    const uint64_t bufferSize = image->GetBufferSize();
+    const void* data = image->GetData();
+    if (length < 0 || bufferSize < static_cast<uint64_t>(static_cast<int64_t>(length)) ||
+        (data == nullptr && length > 0)) {
+      log.formatted("buffer size error: buffer is %d bytes, QM asks for %d bytes",
+                    static_cast<int32_t>(bufferSize), length);
+      return PGR_FAILED;
+    }
+    if (length > 0) std::memcpy(destination, data, static_cast<size_t>(length));
+    return PGR_OK;
+  } catch (const Spinnaker::Exception& e) {
+    log.formatted("%s: Caught exception '%s' @ line %d", e.GetFunctionName(), e.GetErrorMessage(),
+                  e.GetLineNumber());
+    return PGR_FAILED;
+  }
+}
