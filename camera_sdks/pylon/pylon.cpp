@@ -1438,12 +1438,14 @@ void pylonControlSetInteger(int32_t index, const char* feature, int64_t value, i
   Node* node = controlNode(index, feature);
   if (node == nullptr) return;
   node->i = value, node->imin = min, node->imax = max, node->inc = inc > 0 ? inc : 1;
+  node->wideImin = min, node->wideImax = max;  // the range as set, limits lifted or not
 }
 
 void pylonControlSetFloat(int32_t index, const char* feature, double value, double min, double max) {
   Node* node = controlNode(index, feature);
   if (node == nullptr) return;
   node->f = value, node->fmin = min, node->fmax = max;
+  node->wideFmin = min, node->wideFmax = max;
 }
 
 void pylonControlSetString(int32_t index, const char* feature, const char* text) {

@@ -33,6 +33,7 @@ PYLONBASE_API void pylonControlSetTransportLayer(const char* deviceClass, int32_
 PYLONBASE_API void pylonControlSetAccess(int32_t index, const char* feature, int32_t accessMode);
 PYLONBASE_API void pylonControlSetEntryAccess(int32_t index, const char* feature, const char* entry,
                                               int32_t accessMode);
+// The range set holds whether the camera's limits were lifted or not.
 // PayloadSize follows the region and the pixel format until it is set here to a positive value.
 PYLONBASE_API void pylonControlSetInteger(int32_t index, const char* feature, int64_t value, int64_t min,
                                           int64_t max, int64_t inc);
