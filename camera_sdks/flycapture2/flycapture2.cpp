@@ -766,8 +766,7 @@ Error CameraBase::GetTriggerMode(TriggerMode* triggerMode) {
   FC2_CALL("GetTriggerMode", "camera=%d", indexOf(this));
   FC2_DEVICE();
   if (triggerMode == nullptr) return finish(call, FC2_ERROR(PGRERROR_INVALID_PARAMETER));
-  if (!device->triggerInfo.present) return finish(call, FC2_ERROR(PGRERROR_TRIGGER_FAILED));
-  *triggerMode = device->trigger;
+  *triggerMode = device->trigger;  // a camera without a trigger reports it off
   return finish(call, Error());
 }
 

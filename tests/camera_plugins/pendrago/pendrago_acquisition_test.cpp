@@ -1,1 +1,469 @@
+// Pendrago's acquisition, frames, trigger, properties, registers, errors and texts on the fake JNIEnv.
+#include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pendrago_camera.h"
+#include "pendrago_fixture.h"
+
+namespace {
+
+using namespace FlyCapture2;
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t kMono = 0;
+constexpr int32_t kColour = 1;
+
+// The plug-in as loaded, with the camera of the test open.
+class PendragoCamera : public PendragoFixture {
+ protected:
+  void SetUp() override {
+    pendrago = PendragoState{};
+    PendragoFixture::SetUp();
+  }
+
+  void open(int32_t index) {
+    ASSERT_EQ(P(libInitCam)(env(), obj(), index), 0);
+    forget();
+  }
+
+  // Camera `index` open on a small 8-bit region, capturing.
+  void startWith(int32_t index, jint width, jint height, jint videoMode = 0) {
+    open(index);
+    ASSERT_EQ(P(libSetClip)(env(), obj(), 16, 8, width, height), 0);
+    ASSERT_EQ(P(libSetVideoMode)(env(), obj(), videoMode), 0);
+    ASSERT_EQ(P(libStartAcquisition)(env(), obj()), 0);
+    forget();
+  }
+
+  jint acquire(jbyteArray array, bool useElements = false) {
+    return P(libAcquireSingleFrame)(env(), obj(), 0, array, 0, useElements ? JNI_TRUE : JNI_FALSE);
+  }
+
+  jint lost() { return P(libGetLostFrames)(env(), obj()); }
+
+  std::string text(jstring s) { return jvm.text(s); }
+};
+
+int nonZero(const std::vector<jbyte>& bytes) {
+  int n = 0;
+  for (jbyte b : bytes) n += b != 0 ? 1 : 0;
+  return n;
+}
+
+// Frames.
+
+TEST_F(PendragoCamera, AFrameIsCopiedWholeFromTheImageWhileTheArrayIsPinnedCritically) {
+  startWith(kMono, 64, 32);
+  for (bool elements : {false, true}) {
+    jvm.clearRecords();
+    jbyteArray array = jvm.newByteArray(64 * 32);
+    ASSERT_EQ(acquire(array, elements), 0);
+    const std::vector<std::string> expected = {"GetArrayLength", "GetPrimitiveArrayCritical",
+                                               "ReleasePrimitiveArrayCritical mode=0"};
+    EXPECT_EQ(jvm.journal(), expected) << "useArrayElements is not read";
+    EXPECT_GT(nonZero(jvm.bytes(array)), 64 * 32 / 2) << "the frame shows the scene";
+  }
+  EXPECT_TRUE(jvm.violations().empty());
+  EXPECT_EQ(jvm.pinsHeld(), 0);
+  EXPECT_EQ(lost(), 0);
+  EXPECT_EQ(sdkJournal(), (Strings{"IsConnected camera=0", "RetrieveBuffer camera=0", "IsConnected camera=0",
+                                   "RetrieveBuffer camera=0"}));
+}
+
+TEST_F(PendragoCamera, SixteenBitSamplesComeInTheByteOrderOfRegister1048) {
+  startWith(kMono, 64, 32, 2);
+  jbyteArray array = jvm.newByteArray(64 * 32 * 2);
+  for (bool little : {false, true}) {
+    P(libToggleY16Endianess)(env(), obj(), little ? JNI_TRUE : JNI_FALSE);
+    ASSERT_EQ(acquire(array), 0);
+    // Twelve significant bits at the top of each word: the low nibble of the low byte is zero.
+    const std::vector<jbyte>& bytes = jvm.bytes(array);
+    int lowByteNibbles = 0;
+    int highByteNibbles = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      lowByteNibbles += (bytes[i] & 0x0F) != 0 ? 1 : 0;
+      highByteNibbles += (bytes[i + 1] & 0x0F) != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(little ? lowByteNibbles : highByteNibbles, 0) << (little ? "little-endian" : "big-endian");
+    EXPECT_GT(little ? highByteNibbles : lowByteNibbles, 0);
+  }
+}
+
+TEST_F(PendragoCamera, AFrameRequestOutsideAcquisitionIsALostFrame) {
+  open(kMono);
+  jbyteArray array = jvm.newByteArray(1288 * 964, 7);
+  EXPECT_EQ(acquire(array), 3);
+  EXPECT_EQ(lost(), 1);
+  ASSERT_EQ(P(libStartAcquisition)(env(), obj()), 0);
+  ASSERT_EQ(P(libStopAcquisition)(env(), obj()), 0);
+  EXPECT_EQ(acquire(array), 3);
+  EXPECT_EQ(lost(), 2);
+  EXPECT_TRUE(sdkCalls("RetrieveBuffer").empty());
+  EXPECT_TRUE(jvm.logs().empty());
+  EXPECT_EQ(jvm.bytes(array)[0], 7);
+}
+
+struct RefusedFrame {
+  const char* what;
+  int32_t scriptKind;  // FC2_SCRIPT_* or 0
+  int32_t sizeDelta;
+  int32_t arrayDelta;  // the host's array against the frame size
+};
+
+class PendragoRefusedFrame : public PendragoCamera, public testing::WithParamInterface<RefusedFrame> {};
+
+TEST_P(PendragoRefusedFrame, LeavesTheArrayUnwrittenAndCountsOneLostFrame) {
+  startWith(kMono, 64, 32);
+  if (GetParam().scriptKind != 0) fc2ControlScriptFrames(GetParam().scriptKind, 1, GetParam().sizeDelta);
+  jbyteArray array = jvm.newByteArray(static_cast<size_t>(64 * 32 + GetParam().arrayDelta), 7);
+  EXPECT_EQ(acquire(array), 3);
+  EXPECT_EQ(lost(), 1);
+  EXPECT_EQ(nonZero(jvm.bytes(array)), static_cast<int>(jvm.bytes(array).size()));
+  for (jbyte b : jvm.bytes(array)) ASSERT_EQ(b, 7);
+  EXPECT_EQ(jvm.pinsHeld(), 0);
+  EXPECT_EQ(jvm.indexOf("GetPrimitiveArrayCritical"), -1) << "a refused frame is not pinned";
+  EXPECT_TRUE(jvm.logs().empty());
+  EXPECT_EQ(text(P(libGetErrorDesc)(env(), obj())), "Ok.") << "RetrieveBuffer itself worked";
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, PendragoRefusedFrame,
+                         testing::Values(RefusedFrame{"ArrayOneByteLonger", 0, 0, 1},
+                                         RefusedFrame{"ArrayOneByteShorter", 0, 0, -1},
+                                         RefusedFrame{"IncompleteImage", FC2_SCRIPT_SIZE, -1, 0},
+                                         RefusedFrame{"ImageWithoutData", FC2_SCRIPT_EMPTY, 0, 0}),
+                         [](const testing::TestParamInfo<RefusedFrame>& info) { return info.param.what; });
+
+TEST_F(PendragoCamera, AFailedPinIsALostFrameWithoutALogLine) {
+  startWith(kMono, 64, 32);
+  jbyteArray array = jvm.newByteArray(64 * 32);
+  jvm.failPins(1);
+  EXPECT_EQ(acquire(array), 3);
+  EXPECT_EQ(lost(), 1);
+  EXPECT_TRUE(jvm.logs().empty());
+  EXPECT_FALSE(jvm.exceptionPending());
+  EXPECT_EQ(acquire(array), 0);
+}
+
+TEST_F(PendragoCamera, AFailedRetrieveIsALostFrameWhoseReasonIsTheLastError) {
+  startWith(kMono, 64, 32);
+  fc2ControlFailCall("RetrieveBuffer", PGRERROR_TIMEOUT, 0, 1);
+  jbyteArray array = jvm.newByteArray(64 * 32);
+  EXPECT_EQ(acquire(array), 3);
+  EXPECT_EQ(lost(), 1);
+  EXPECT_TRUE(jvm.logs().empty());
+  EXPECT_TRUE(jvm.journal().empty()) << "the array is not touched";
+  EXPECT_EQ(text(P(libGetErrorDesc)(env(), obj())), "Timeout error.");
+  EXPECT_EQ(text(P(libGetErrorCause)(env(), obj())), "injected failure of RetrieveBuffer");
+  EXPECT_EQ(text(P(libGetErrorFilename)(env(), obj())), "flycapture2.cpp");
+}
+
+TEST_F(PendragoCamera, TheWaitForAFrameEndsAtTheConfiguredGrabTimeOut) {
+  fc2ControlSetGrabTimeoutMs(80);
+  startWith(kMono, 64, 32);
+  fc2ControlDropFrames(1000);
+  jbyteArray array = jvm.newByteArray(64 * 32);
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(acquire(array), 3);
+  const double waited = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  EXPECT_GE(waited, 75.0);
+  EXPECT_LT(waited, 2000.0);
+  EXPECT_EQ(lost(), 1);
+  EXPECT_EQ(text(P(libGetErrorDesc)(env(), obj())), "Timeout error.");
+}
+
+TEST_F(PendragoCamera, AfterCloseTheCaptureFlagStaysAndFramesFailAtTheConnectionTest) {
+  startWith(kMono, 64, 32);
+  P(libCloseCam)(env(), obj());
+  EXPECT_TRUE(pendrago.capturing);
+  forget();
+  EXPECT_EQ(acquire(jvm.newByteArray(64 * 32)), 3);
+  EXPECT_EQ(lost(), 1);
+  EXPECT_EQ(sdkJournal(), Strings{"IsConnected camera=-1"});
+}
+
+TEST_F(PendragoCamera, StartAndStopReportTheLibrarysRefusal) {
+  open(kMono);
+  EXPECT_EQ(P(libStopAcquisition)(env(), obj()), 3);
+  ASSERT_EQ(P(libStartAcquisition)(env(), obj()), 0);
+  EXPECT_EQ(P(libStartAcquisition)(env(), obj()), 3) << "already started";
+  EXPECT_FALSE(pendrago.capturing) << "a failed start clears the flag";
+  fc2ControlFailCall("StopCapture", PGRERROR_FAILED, 0, 1);
+  pendrago.capturing = true;
+  EXPECT_EQ(P(libStopAcquisition)(env(), obj()), 3);
+  EXPECT_TRUE(pendrago.capturing) << "a failed stop keeps it";
+  EXPECT_EQ(P(libStopAcquisition)(env(), obj()), 0);
+  EXPECT_FALSE(pendrago.capturing);
+}
+
+// Software trigger.
+
+TEST_F(PendragoCamera, TriggerModeOnSelectsTheBulbSoftwareTriggerAndOffClearsOnlyTheFlag) {
+  open(kMono);
+  EXPECT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_TRUE), 0);
+  EXPECT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_FALSE), 0);
+  EXPECT_EQ(sdkJournal(),
+            (Strings{"SetTriggerMode camera=0 onOff=1 polarity=0 source=7 mode=1 parameter=0 broadcast=0",
+                     "SetTriggerMode camera=0 onOff=0 polarity=0 source=7 mode=1 parameter=0 broadcast=0"}));
+  EXPECT_TRUE(jvm.logs().empty());
+}
+
+TEST_F(PendragoCamera, AFrameInTriggerModeFiresTwiceTheDelayApartThenFetches) {
+  startWith(kMono, 64, 32);
+  ASSERT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_TRUE), 0);
+  for (jint delay : {150, 0}) {
+    P(libSetTriggerDelay)(env(), obj(), delay);
+    forget();
+    ASSERT_EQ(acquire(jvm.newByteArray(64 * 32)), 0) << delay;
+    const Strings fire = {"WriteRegister camera=0 address=0x62C value=0x80000000 broadcast=0"};
+    EXPECT_EQ(sdkJournal(), (Strings{"IsConnected camera=0", fire[0], fire[0], "RetrieveBuffer camera=0"}));
+    const double apartMs = (fc2ControlJournalTimeUs(2) - fc2ControlJournalTimeUs(1)) / 1000.0;
+    if (delay > 0) {
+      EXPECT_GE(apartMs, delay - 1.0);
+    } else {
+      EXPECT_LT(apartMs, 50.0);
+    }
+  }
+  EXPECT_EQ(lost(), 0);
+}
+
+TEST_F(PendragoCamera, ANegativeTriggerDelayFiresWithoutWaiting) {
+  startWith(kMono, 64, 32);
+  ASSERT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_TRUE), 0);
+  P(libSetTriggerDelay)(env(), obj(), -5000);
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(acquire(jvm.newByteArray(64 * 32)), 0);
+  const double waited = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  EXPECT_LT(waited, 1000.0);
+}
+
+TEST_F(PendragoCamera, AFailedTriggerWriteIsLoggedAndTheFrameStillFetched) {
+  fc2ControlSetGrabTimeoutMs(100);
+  startWith(kMono, 64, 32);
+  ASSERT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_TRUE), 0);
+  P(libSetTriggerDelay)(env(), obj(), 0);
+  fc2ControlFailCall("WriteRegister", PGRERROR_REGISTER_FAILED, 0, 1);
+  forget();
+  // Only the closing trigger arrived: the bulb exposure never ends and the fetch times out.
+  EXPECT_EQ(acquire(jvm.newByteArray(64 * 32)), 3);
+  EXPECT_EQ(hostLog(jvm), Strings{"Firing software trigger failed !"});
+  EXPECT_EQ(sdkCalls("RetrieveBuffer").size(), 1u);
+  EXPECT_EQ(acquire(jvm.newByteArray(64 * 32)), 0) << "the next request's first write closes the open exposure";
+}
+
+TEST_F(PendragoCamera, ARefusedTriggerModeIsLoggedAndStillSetForFrameRequests) {
+  startWith(kMono, 64, 32);
+  fc2ControlFailCall("SetTriggerMode", PGRERROR_TRIGGER_FAILED, 0, 1);
+  EXPECT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_TRUE), 3);
+  EXPECT_EQ(hostLog(jvm), Strings{"Setting trigger mode failed !"});
+  EXPECT_EQ(text(P(libGetErrorCause)(env(), obj())), "injected failure of SetTriggerMode");
+  P(libSetTriggerDelay)(env(), obj(), 0);
+  EXPECT_EQ(acquire(jvm.newByteArray(64 * 32)), 0) << "the camera runs free";
+  EXPECT_EQ(sdkCalls("WriteRegister camera=0 address=0x62C").size(), 2u);
+}
+
+struct TriggerCase {
+  const char* what;
+  const char* failing;  // injected failure, or ""
+  int32_t present, onOff, software;
+  jboolean supported;
+  const char* log;  // or ""
+};
+
+class PendragoSupportsTrigger : public PendragoCamera, public testing::WithParamInterface<TriggerCase> {};
+
+TEST_P(PendragoSupportsTrigger, AnswersFromTheTriggerModeAndItsInformation) {
+  open(kMono);
+  const TriggerCase& c = GetParam();
+  fc2ControlSetTriggerInfo(kMono, c.present, c.onOff, c.software);
+  if (*c.failing) fc2ControlFailCall(c.failing, PGRERROR_FAILED, 0, 1);
+  EXPECT_EQ(P(libSupportsTrigger)(env(), obj()), c.supported);
+  EXPECT_EQ(hostLog(jvm), *c.log ? Strings{c.log} : Strings{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PendragoSupportsTrigger,
+    testing::Values(TriggerCase{"Supported", "", 1, 1, 1, JNI_TRUE, ""},
+                    TriggerCase{"ModeUnreadable", "GetTriggerMode", 1, 1, 1, JNI_FALSE, "Could not resolve trigger mode !"},
+                    TriggerCase{"InfoUnreadable", "GetTriggerModeInfo", 1, 1, 1, JNI_FALSE,
+                                "Could not resolve trigger mode info !"},
+                    TriggerCase{"NotPresent", "", 0, 1, 1, JNI_FALSE, "Trigger option not supported !"},
+                    TriggerCase{"NotSwitchable", "", 1, 0, 1, JNI_FALSE, "Trigger on/off not supported !"},
+                    TriggerCase{"NoSoftwareSource", "", 1, 1, 0, JNI_FALSE, "Software trigger not supported !"}),
+    [](const testing::TestParamInfo<TriggerCase>& info) { return info.param.what; });
+
+// Properties.
+
+TEST_F(PendragoCamera, Id11ReadsTheBlueValueOfWhiteBalanceAndOtherIdsItsRed) {
+  open(kColour);
+  EXPECT_EQ(P(libGetValue)(env(), obj(), 11), 810);
+  for (jint id : {5, 12, 13, 20}) EXPECT_EQ(P(libGetValue)(env(), obj(), id), 550) << id;
+  EXPECT_EQ(sdkCalls("GetProperty camera=1 type=3").size(), 5u);
+  ASSERT_EQ(P(libSetValue)(env(), obj(), 11, 700), 0);
+  ASSERT_EQ(P(libSetValue)(env(), obj(), 5, 500), 0);
+  uint32_t red = 0;
+  uint32_t blue = 0;
+  ASSERT_EQ(fc2ControlGetProperty(kColour, WHITE_BALANCE, &red, &blue, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(red, 500u);
+  EXPECT_EQ(blue, 700u);
+}
+
+TEST_F(PendragoCamera, SetValueWritesTheRawValueAndSetAbsValueTheAbsoluteOne) {
+  open(kMono);
+  ASSERT_EQ(P(libSetValue)(env(), obj(), 0, 200), 0);
+  ASSERT_EQ(P(libSetAbsValue)(env(), obj(), 1, 10.5f), 0);
+  EXPECT_EQ(sdkCalls("SetProperty"),
+            (Strings{"SetProperty camera=0 type=13 abs=0 onOff=1 auto=0 valueA=200 valueB=0 absValue=0.000 broadcast=0",
+                     "SetProperty camera=0 type=12 abs=1 onOff=1 auto=0 valueA=500 valueB=0 absValue=10.500 broadcast=0"}));
+  EXPECT_FLOAT_EQ(P(libGetAbsValue)(env(), obj(), 1), 10.5f);
+  EXPECT_EQ(P(libGetValue)(env(), obj(), 1), 525);
+  EXPECT_FLOAT_EQ(P(libGetAbsValue)(env(), obj(), 0), 10.0f) << "200 steps of 0.05 dB";
+}
+
+TEST_F(PendragoCamera, PropertyRangesAndCapabilitiesComeFromItsInformation) {
+  open(kMono);
+  EXPECT_EQ(P(libIsAvailable)(env(), obj(), 0), JNI_TRUE);
+  EXPECT_EQ(P(libGetMin)(env(), obj(), 0), 0);
+  EXPECT_EQ(P(libGetMax)(env(), obj(), 0), 480);
+  EXPECT_FLOAT_EQ(P(libGetAbsMin)(env(), obj(), 0), 0.0f);
+  EXPECT_FLOAT_EQ(P(libGetAbsMax)(env(), obj(), 0), 24.0f);
+  EXPECT_EQ(P(libIsAbsSupported)(env(), obj(), 1), JNI_TRUE);
+  EXPECT_EQ(P(libIsAutoSupported)(env(), obj(), 1), JNI_TRUE);
+  EXPECT_EQ(P(libIsOnOffSupported)(env(), obj(), 1), JNI_FALSE);
+  EXPECT_EQ(P(libIsAbsSupported)(env(), obj(), 10), JNI_FALSE) << "sharpness has no absolute value";
+  EXPECT_EQ(P(libIsEnabled)(env(), obj(), 3), JNI_FALSE) << "the frame rate was switched off at open";
+  EXPECT_NEAR(P(libGetAbsValue)(env(), obj(), 8), 26.25f, 0.01f) << "temperature";
+}
+
+TEST_F(PendragoCamera, APropertyTheCameraLacksReadsAsNothingAndCannotBeSet) {
+  open(kMono);
+  EXPECT_EQ(P(libIsAvailable)(env(), obj(), 5), JNI_FALSE);
+  EXPECT_EQ(P(libGetValue)(env(), obj(), 5), 0);
+  EXPECT_FLOAT_EQ(P(libGetAbsValue)(env(), obj(), 5), 0.0f);
+  EXPECT_EQ(P(libIsAutoEnabled)(env(), obj(), 5), JNI_FALSE);
+  EXPECT_TRUE(sdkCalls("GetProperty ").empty());
+  EXPECT_EQ(P(libSetValue)(env(), obj(), 5, 100), 3);
+  EXPECT_EQ(text(P(libGetErrorDesc)(env(), obj())), "Ok.") << "the write is not recorded";
+}
+
+TEST_F(PendragoCamera, ANegativeIdReachesNoCameraCallAndFails) {
+  open(kMono);
+  EXPECT_EQ(P(libIsAvailable)(env(), obj(), -1), JNI_FALSE);
+  EXPECT_EQ(P(libGetValue)(env(), obj(), -1), 0);
+  EXPECT_EQ(P(libGetMax)(env(), obj(), -1), 0);
+  EXPECT_EQ(P(libIsEnabled)(env(), obj(), -1), JNI_FALSE);
+  EXPECT_EQ(P(libSetValue)(env(), obj(), -1, 5), 3);
+  EXPECT_EQ(P(libSetAbsValue)(env(), obj(), -3, 1.0f), 3);
+  P(libSetAuto)(env(), obj(), -1, JNI_TRUE);
+  P(libSetEnabled)(env(), obj(), -1, JNI_TRUE);
+  EXPECT_TRUE(sdkJournal().empty());
+}
+
+TEST_F(PendragoCamera, SetAutoAndSetEnabledWriteOnlyAChange) {
+  open(kMono);
+  P(libSetAuto)(env(), obj(), 0, JNI_FALSE);   // gain is manual already
+  P(libSetEnabled)(env(), obj(), 2, JNI_FALSE);  // gamma is off already
+  EXPECT_TRUE(sdkCalls("SetProperty").empty());
+  P(libSetAuto)(env(), obj(), 0, JNI_TRUE);
+  P(libSetEnabled)(env(), obj(), 2, JNI_TRUE);
+  EXPECT_EQ(sdkCalls("SetProperty").size(), 2u);
+  EXPECT_EQ(P(libIsAutoEnabled)(env(), obj(), 0), JNI_TRUE);
+  EXPECT_EQ(P(libIsEnabled)(env(), obj(), 2), JNI_TRUE);
+}
+
+struct RegisterCase {
+  jint id;
+  jboolean on;
+  Strings writes;
+  const char* log;
+};
+
+class PendragoRegisterFeature : public PendragoCamera, public testing::WithParamInterface<RegisterCase> {};
+
+TEST_P(PendragoRegisterFeature, WritesItsRegistersAndKeepsTheFlagWhateverTheWritesReturn) {
+  open(kMono);
+  const RegisterCase& c = GetParam();
+  EXPECT_EQ(P(libIsEnabled)(env(), obj(), c.id), JNI_FALSE);
+  fc2ControlFailCall("WriteRegister", PGRERROR_REGISTER_FAILED, 0, -1);
+  P(libSetEnabled)(env(), obj(), c.id, c.on);
+  EXPECT_EQ(sdkCalls("WriteRegister"), c.writes);
+  EXPECT_EQ(hostLog(jvm), Strings{c.log});
+  forget();
+  EXPECT_EQ(P(libIsEnabled)(env(), obj(), c.id), c.on);
+  EXPECT_TRUE(sdkJournal().empty()) << "the flag is answered without the camera";
+  EXPECT_EQ(text(P(libGetErrorDesc)(env(), obj())), "Ok.") << "register writes are not recorded";
+}
+
+const std::string kW = "WriteRegister camera=0 ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Features, PendragoRegisterFeature,
+    testing::Values(
+        RegisterCase{13, JNI_TRUE, {kW + "address=0x1A00 value=0x80 broadcast=0", kW + "address=0x1A04 value=0xF8 broadcast=0"}, "writing register 0x80"},
+        RegisterCase{13, JNI_FALSE, {kW + "address=0x1A00 value=0x80 broadcast=0", kW + "address=0x1A04 value=0xF4 broadcast=0"}, "writing register 0x80"},
+        RegisterCase{14, JNI_TRUE, {kW + "address=0x1A00 value=0x2C broadcast=0", kW + "address=0x1A04 value=0x0 broadcast=0"}, "writing register 0x2C"},
+        RegisterCase{14, JNI_FALSE, {kW + "address=0x1A00 value=0x2C broadcast=0", kW + "address=0x1A04 value=0x2 broadcast=0"}, "writing register 0x2C"},
+        RegisterCase{15, JNI_TRUE, {kW + "address=0x820 value=0x8200007F broadcast=0"}, "writing register 0x820"},
+        RegisterCase{15, JNI_FALSE, {kW + "address=0x820 value=0xC2000040 broadcast=0"}, "writing register 0x820"}),
+    [](const testing::TestParamInfo<RegisterCase>& info) {
+      return "Id" + std::to_string(info.param.id) + (info.param.on ? "On" : "Off");
+    });
+
+TEST_F(PendragoCamera, ToggleY16EndianessChangesOnlyBitZeroOfRegister1048) {
+  open(kMono);
+  const struct {
+    uint32_t before;
+    jboolean on;
+    uint32_t after;
+  } cases[] = {{0x10, JNI_TRUE, 0x11}, {0x11, JNI_FALSE, 0x10}, {0x80000001u, JNI_TRUE, 0x80000001u}};
+  for (const auto& c : cases) {
+    fc2ControlSetRegister(kMono, 0x1048, c.before);
+    P(libToggleY16Endianess)(env(), obj(), c.on);
+    EXPECT_EQ(fc2ControlGetRegister(kMono, 0x1048), c.after) << std::hex << c.before;
+  }
+  EXPECT_EQ(text(P(libGetErrorDesc)(env(), obj())), "Ok.");
+}
+
+TEST_F(PendragoCamera, ToggleY16EndianessWritesNothingWhenTheRegisterCannotBeRead) {
+  open(kMono);
+  fc2ControlSetRegister(kMono, 0x1048, 0x80000010u);
+  fc2ControlFailCall("ReadRegister", PGRERROR_REGISTER_FAILED, 0, 1);
+  P(libToggleY16Endianess)(env(), obj(), JNI_TRUE);
+  EXPECT_TRUE(sdkCalls("WriteRegister").empty());
+  EXPECT_EQ(fc2ControlGetRegister(kMono, 0x1048), 0x80000010u) << "its other bits are kept";
+}
+
+// Texts.
+
+TEST_F(PendragoCamera, CameraTextsComeFromTheCameraInformationOfTheOpening) {
+  fc2ControlSetCameraTexts(kColour, "Vendor \xE2\x82\xAC", "Sony IMX174 (1/1.2\" Colour CMOS)", "1.2.3\xC0");
+  ASSERT_EQ(P(libInitCam)(env(), obj(), kColour), 0);
+  forget();
+  EXPECT_EQ(text(P(libGetCameraVendor)(env(), obj())), "Vendor \xE2\x82\xAC");
+  EXPECT_EQ(text(P(libGetCameraModel)(env(), obj())), "Grasshopper3 GS3-U3-23S6C");
+  EXPECT_EQ(text(P(libGetCameraFirmwareVersion)(env(), obj())), "1.2.3?") << "a broken byte becomes ?";
+  EXPECT_EQ(text(P(libGetCCDInfo)(env(), obj())), "Sony IMX174 (1/1.2\" Colour CMOS)");
+  EXPECT_EQ(text(P(libGetCameraUniqueID)(env(), obj())), "17120002");
+  P(libShowDialog)(env(), obj());
+  EXPECT_TRUE(sdkJournal().empty());
+}
+
+TEST_F(PendragoCamera, ASerialNumberBeyondTheSignedRangeIsWrittenAsASignedDecimal) {
+  const int32_t camera = fc2ControlAddCamera("Big", INTERFACE_USB3, 640, 480, 0, BUSSPEED_S5000, 4294967295u);
+  ASSERT_EQ(P(libInitCam)(env(), obj(), camera), 0);
+  EXPECT_EQ(text(P(libGetCameraUniqueID)(env(), obj())), "-1");
+}
+
+TEST_F(PendragoCamera, LogLinesToAHostWithoutTheDoubleOverloadAreDroppedSafely) {
+  jvm.removeLogOverload(fakejni::kLogDouble);
+  ASSERT_EQ(P(libInitCam)(env(), obj(), 2), 0);
+  EXPECT_EQ(P(libEnableBinning)(env(), obj(), JNI_TRUE), 0);
+  EXPECT_FALSE(jvm.exceptionPending());
+  EXPECT_TRUE(jvm.violations().empty());
+  for (const fakejni::LogLine& line : jvm.logs()) EXPECT_NE(line.descriptor, fakejni::kLogDouble);
+}
+
+}  // namespace
