@@ -1,0 +1,427 @@
+// Tests of Halvesk's native methods through the fake JNIEnv and the pylon stand-in, for either pylon build.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_jni.h"
+#include "pylon_control.h"
+#include "qx_brennovar_tessaly_Halvesk.h"
+
+// H(libInitCam) is Java_qx_brennovar_tessaly_Halvesk_libInitCam.
+#define H(method) Java_qx_brennovar_tessaly_Halvesk_##method
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace {
+
+// The camera Halvesk opens: the first USB camera, index 2 of the default list, or index 0 once a
+// test has made its own list.
+constexpr int32_t kDefaultUsbMono = 2;
+constexpr int32_t kOwnList = 0;
+
+std::vector<std::string> sdkJournal() {
+  std::vector<std::string> entries;
+  const int32_t count = pylonControlJournalCount();
+  for (int32_t i = 0; i < count; ++i) {
+    char text[512];
+    pylonControlJournalEntry(i, text, sizeof text);
+    entries.emplace_back(text);
+  }
+  return entries;
+}
+
+std::vector<std::string> sdkCalls(const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& entry : sdkJournal()) {
+    if (entry.compare(0, prefix.size(), prefix) == 0) found.push_back(entry);
+  }
+  return found;
+}
+
+std::vector<std::string> sdkWrites() {
+  std::vector<std::string> found;
+  for (const std::string& entry : sdkJournal()) {
+    if (entry.find(".SetValue ") != std::string::npos || entry.find(".Execute") != std::string::npos) {
+      found.push_back(entry);
+    }
+  }
+  return found;
+}
+
+std::string entryOf(int32_t camera, const char* feature) {
+  char text[64];
+  pylonControlGetEntry(camera, feature, text, sizeof text);
+  return text;
+}
+
+std::vector<std::string> hostLog(const fakejni::FakeJvm& jvm) {
+  std::vector<std::string> lines;
+  for (const fakejni::LogLine& line : jvm.logs()) {
+    lines.push_back(line.descriptor == fakejni::kLogInt ? line.text + "|" + std::to_string(line.intValue)
+                                                        : line.text);
+  }
+  return lines;
+}
+
+// A fresh stand-in with a quick frame interval and pylon initialised once by a link check.
+class HalveskFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    pylonControlReset();
+    pylonControlSetFrameIntervalMs(2.0);
+    H(libEnableLongExposureMode)(env(), obj(), JNI_FALSE);
+    ASSERT_EQ(0, H(libCheckLink)(env(), obj()));
+    forget();
+  }
+
+  void TearDown() override {
+    pylonControlClearFailures();
+    pylonControlSuspendFrames(0);
+    H(libStopAcquisition)(env(), obj());
+    H(libCloseCam)(env(), obj());
+    EXPECT_EQ(0, pylonControlDevicesAlive()) << "the plug-in kept a device";
+  }
+
+  // Opens the first USB camera; a colour one of its own list when asked.
+  int32_t open(bool colour = false) {
+    int32_t camera = kDefaultUsbMono;
+    if (colour) {
+      pylonControlClearCameras();
+      camera = pylonControlAddCamera("BaslerUsb", "aUX2448-75uc", 2448, 2048, 2);
+    }
+    EXPECT_EQ(0, H(libInitCam)(env(), obj())) << error();
+    forget();
+    return camera;
+  }
+
+  std::string error() { return jvm.text(H(libGetError)(env(), obj())); }
+  JNIEnv* env() { return jvm.env(); }
+  jobject obj() { return jvm.caller(); }
+
+  void forget() {
+    jvm.clearRecords();
+    pylonControlJournalClear();
+  }
+
+  fakejni::FakeJvm jvm;
+};
+
+// ---- Link check, opening, closing ----
+
+TEST_F(HalveskFixture, LinkCheckLogsNothingAndLeavesOneInitialisationEachTime) {
+  const int32_t before = pylonControlInitCount();
+  EXPECT_EQ(0, H(libCheckLink)(env(), obj()));
+  EXPECT_EQ(0, H(libCheckLink)(env(), obj()));
+  EXPECT_EQ(before + 2, pylonControlInitCount());
+  EXPECT_THAT(jvm.logs(), IsEmpty());
+  EXPECT_THAT(sdkCalls("CreateTl"), ElementsAre("CreateTl BaslerUsb", "CreateTl BaslerUsb"));
+  // The guard's termination, once per check.
+  EXPECT_THAT(sdkCalls("PylonTerminate"), ElementsAre("PylonTerminate true", "PylonTerminate true"));
+}
+
+TEST_F(HalveskFixture, LinkCheckTellsAMissingTransportLayerFromAMissingCamera) {
+  pylonControlSetTransportLayer("BaslerUsb", 0);
+  EXPECT_EQ(2, H(libCheckLink)(env(), obj()));
+  EXPECT_EQ("No transport layer", error());
+  pylonControlSetTransportLayer("BaslerUsb", 1);
+  pylonControlClearCameras();
+  pylonControlAddCamera("BaslerGigE", "aGX1280-60gm", 1280, 1024, 0);  // a GigE camera does not count
+  EXPECT_EQ(1, H(libCheckLink)(env(), obj()));
+  EXPECT_EQ("No cam available", error());
+}
+
+TEST_F(HalveskFixture, InitCamLogsEachStepAndSwitchesAutomaticExposureAndGainOff) {
+  pylonControlSetEntryAccess(kDefaultUsbMono, "ExposureAuto", "Continuous", 4);
+  EXPECT_EQ(0, H(libInitCam)(env(), obj()));
+  EXPECT_THAT(hostLog(jvm), ElementsAre("init cam instance", "open cam", "init grabber", "open grabber",
+                                        "remove limits", "prepareAcquisition"));
+  EXPECT_THAT(sdkCalls("CreateDevice"), ElementsAre("CreateDevice aUX1920-160um"));
+  // No limits to lift; no AcquisitionStart trigger on USB3 Vision cameras.
+  EXPECT_THAT(sdkWrites(), ElementsAre("ExposureAuto.SetValue Off", "GainAuto.SetValue Off",
+                                       "TriggerSelector.SetValue FrameStart", "TriggerMode.SetValue Off",
+                                       "ExposureMode.SetValue Timed"));
+}
+
+TEST_F(HalveskFixture, InitCamSkipsAutomaticFeaturesTheCameraLacks) {
+  pylonControlSetAccess(kDefaultUsbMono, "ExposureAuto", 0);
+  pylonControlSetAccess(kDefaultUsbMono, "GainAuto", 0);
+  EXPECT_EQ(0, H(libInitCam)(env(), obj()));
+  EXPECT_THAT(sdkCalls("ExposureAuto.SetValue"), IsEmpty());
+  EXPECT_THAT(sdkCalls("GainAuto.SetValue"), IsEmpty());
+}
+
+TEST_F(HalveskFixture, EachCloseEndsOneInitialisationSoTheNextOpenNeedsALinkCheck) {
+  open();
+  const int32_t inits = pylonControlInitCount();
+  H(libCloseCam)(env(), obj());
+  EXPECT_EQ(inits - 1, pylonControlInitCount());
+  EXPECT_EQ(0, pylonControlDeviceOpen(kDefaultUsbMono));
+  EXPECT_EQ(0, pylonControlDevicesAlive());
+  EXPECT_EQ(3, H(libInitCam)(env(), obj()));
+  EXPECT_EQ("pylon is not initialized: call PylonInitialize first", error());
+  ASSERT_EQ(0, H(libCheckLink)(env(), obj()));
+  EXPECT_EQ(0, H(libInitCam)(env(), obj())) << error();
+}
+
+// ---- Acquisition and frames ----
+
+TEST_F(HalveskFixture, StartAcquisitionSetsNoPacketSizeAndQueuesTenBuffers) {
+  open();
+  ASSERT_EQ(0, H(libSetClip)(env(), obj(), 0, 0, 640, 480));
+  forget();
+  EXPECT_EQ(0, H(libStartAcquisition)(env(), obj(), 1));
+  EXPECT_THAT(jvm.logs(), IsEmpty());
+  EXPECT_THAT(sdkCalls("StreamGrabber.AutoPacketSize"), IsEmpty());
+  EXPECT_EQ(640 * 480, pylonControlGetInteger(kDefaultUsbMono, "MaxBufferSize"));
+  EXPECT_EQ(10, pylonControlQueuedBuffers(kDefaultUsbMono));
+  EXPECT_THAT(sdkCalls("AcquisitionStart"), ElementsAre("AcquisitionStart.Execute"));
+}
+
+TEST_F(HalveskFixture, FramesArriveThroughACriticalPinAndTheBufferGoesBack) {
+  open();
+  ASSERT_EQ(0, H(libSetClip)(env(), obj(), 0, 0, 320, 240));
+  ASSERT_EQ(0, H(libStartAcquisition)(env(), obj(), 1));
+  forget();
+  jbyteArray frame = jvm.newByteArray(320 * 240);
+  const jint lost = H(libGetLostFrames)(env(), obj());
+  const int64_t resultCalls = pylonControlGrabResultCalls();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(0, H(libAcquireSingleFrame)(env(), obj(), 0, frame, 0, JNI_TRUE));
+  EXPECT_NE(std::vector<jbyte>(320 * 240, 0), jvm.bytes(frame));
+  EXPECT_EQ(lost, H(libGetLostFrames)(env(), obj()));
+  EXPECT_EQ(3u, jvm.calls("GetPrimitiveArrayCritical").size()) << "the flag does not change the pin";
+  EXPECT_EQ(3u, jvm.calls("ReleasePrimitiveArrayCritical mode=0").size());
+  EXPECT_THAT(jvm.calls("GetByteArrayElements"), IsEmpty());
+  EXPECT_THAT(jvm.violations(), IsEmpty());
+  EXPECT_EQ(3u, sdkCalls("QueueBuffer").size());
+  // pylon 6.2 makes and destroys the grab result inside its library; 6.1 leaves it to the plug-in.
+  if (pylonControlVersionMinor() >= 2) {
+    EXPECT_GE(pylonControlGrabResultCalls() - resultCalls, 6);
+  } else {
+    EXPECT_EQ(0, pylonControlGrabResultCalls());
+  }
+}
+
+TEST_F(HalveskFixture, AShortPayloadIsALostFrameWithBothSizesLogged) {
+  open();
+  ASSERT_EQ(0, H(libSetClip)(env(), obj(), 0, 0, 64, 32));
+  ASSERT_EQ(0, H(libStartAcquisition)(env(), obj(), 1));
+  forget();
+  pylonControlScriptFrame(1, 64 * 32 - 1);
+  jbyteArray frame = jvm.newByteArray(64 * 32, 9);
+  const jint lost = H(libGetLostFrames)(env(), obj());
+  EXPECT_EQ(0, H(libAcquireSingleFrame)(env(), obj(), 0, frame, 0, JNI_FALSE));
+  EXPECT_EQ(lost + 1, H(libGetLostFrames)(env(), obj()));
+  EXPECT_THAT(hostLog(jvm), ElementsAre("invalid payload size|2047", "expected payload size|2048"));
+  EXPECT_EQ(std::vector<jbyte>(64 * 32, 9), jvm.bytes(frame));
+  EXPECT_THAT(jvm.calls("GetPrimitiveArrayCritical"), IsEmpty());
+}
+
+TEST_F(HalveskFixture, SingleFrameModeStartsEachFrameAndLongExposureTriggersFromLine1) {
+  open();
+  H(libEnableLongExposureMode)(env(), obj(), JNI_TRUE);
+  ASSERT_EQ(0, H(libStartAcquisition)(env(), obj(), 0));
+  EXPECT_EQ("SingleFrame", entryOf(kDefaultUsbMono, "AcquisitionMode"));
+  EXPECT_EQ("On", entryOf(kDefaultUsbMono, "TriggerMode[FrameStart]"));
+  EXPECT_EQ("Line1", entryOf(kDefaultUsbMono, "TriggerSource[FrameStart]"));
+  EXPECT_EQ("TriggerWidth", entryOf(kDefaultUsbMono, "ExposureMode"));
+  EXPECT_THAT(sdkCalls("TriggerSelector.SetValue AcquisitionStart"), IsEmpty());
+  forget();
+  jbyteArray frame = jvm.newByteArray(16);
+  H(libAcquireSingleFrame)(env(), obj(), 0, frame, 0, JNI_FALSE);
+  H(libAcquireSingleFrame)(env(), obj(), 0, frame, 0, JNI_FALSE);
+  EXPECT_EQ(2u, sdkCalls("AcquisitionStart.Execute").size());
+  H(libStopAcquisition)(env(), obj());
+  H(libEnableLongExposureMode)(env(), obj(), JNI_FALSE);
+  ASSERT_EQ(0, H(libStartAcquisition)(env(), obj(), 1));
+  EXPECT_EQ("Off", entryOf(kDefaultUsbMono, "TriggerMode[FrameStart]"));
+  EXPECT_EQ("Timed", entryOf(kDefaultUsbMono, "ExposureMode"));
+}
+
+TEST_F(HalveskFixture, AStartWhoseBufferCannotBeAllocatedReturns3WithTheMemoryText) {
+  open();
+  pylonControlSetInteger(kDefaultUsbMono, "PayloadSize", int64_t{1} << 60, 0, INT64_MAX, 1);
+  EXPECT_EQ(3, H(libStartAcquisition)(env(), obj(), 1));
+  EXPECT_EQ("Not enough memory to allocate image buffer", error());
+}
+
+// ---- Region and format ----
+
+TEST_F(HalveskFixture, SetClipLogsSixLinesAndLeavesOffsetsThatAreNotWritable) {
+  open();
+  pylonControlSetAccess(kDefaultUsbMono, "OffsetX", 3);
+  pylonControlSetAccess(kDefaultUsbMono, "OffsetY", 3);
+  EXPECT_EQ(0, H(libSetClip)(env(), obj(), 8, 4, 640, 480));
+  EXPECT_THAT(hostLog(jvm),
+              ElementsAre("set new image offsetX|8", "set new image offsetY|4", "set new image width|640",
+                          "set new image height|480", "increment width|4", "increment height|2"));
+  EXPECT_THAT(sdkWrites(), ElementsAre("Width.SetValue 640", "Height.SetValue 480"));
+  EXPECT_EQ(0, pylonControlGetInteger(kDefaultUsbMono, "OffsetX"));
+}
+
+TEST_F(HalveskFixture, SetClipWritesWritableOffsetsAroundTheSizeUnadjusted) {
+  open();
+  EXPECT_EQ(0, H(libSetClip)(env(), obj(), 8, 4, 640, 480));
+  EXPECT_THAT(sdkWrites(), ElementsAre("OffsetX.SetValue 0", "OffsetY.SetValue 0", "Width.SetValue 640",
+                                       "Height.SetValue 480", "OffsetX.SetValue 8", "OffsetY.SetValue 4"));
+  // A width off the camera's increment goes to the camera as it is, which refuses it.
+  EXPECT_EQ(3, H(libSetClip)(env(), obj(), 0, 0, 641, 480));
+  EXPECT_NE(std::string::npos, error().find("increment")) << error();
+}
+
+struct ModeCase {
+  const char* name;
+  bool colour;
+  jint mode;
+  const char* format;
+};
+
+class VideoMode : public HalveskFixture, public testing::WithParamInterface<ModeCase> {};
+
+TEST_P(VideoMode, SelectsItsPixelFormatWithoutTouchingLimits) {
+  const ModeCase& c = GetParam();
+  const int32_t camera = open(c.colour);
+  H(libSetVideoMode)(env(), obj(), c.mode);
+  EXPECT_EQ(c.format, entryOf(camera, "PixelFormat"));
+  EXPECT_THAT(sdkCalls("RemoveLimits"), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VideoMode,
+                         testing::Values(ModeCase{"Mono0", false, 0, "Mono8"},
+                                         ModeCase{"Mono1", false, 1, "Mono12"},
+                                         ModeCase{"Mono2IsMono12", false, 2, "Mono12"},
+                                         ModeCase{"Mono5KeepsTheFormat", false, 5, "Mono8"},
+                                         ModeCase{"Colour1", true, 1, "BayerBG8"},
+                                         ModeCase{"Colour2", true, 2, "BayerBG8"}),
+                         [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
+
+// ---- Properties ----
+
+struct ReadCase {
+  const char* name;
+  jint id;
+  const char* feature;
+  double value, min, max;
+  jint expectValue, expectMin, expectMax;
+};
+
+class PropertyRead : public HalveskFixture, public testing::WithParamInterface<ReadCase> {};
+
+TEST_P(PropertyRead, ScalesAndTruncatesTheFloatFeature) {
+  const ReadCase& c = GetParam();
+  const int32_t camera = open(true);
+  pylonControlSetFloat(camera, c.feature, c.value, c.min, c.max);
+  EXPECT_EQ(c.expectValue, H(libGetValue)(env(), obj(), c.id));
+  EXPECT_EQ(c.expectMin, H(libGetMin)(env(), obj(), c.id));
+  EXPECT_EQ(c.expectMax, H(libGetMax)(env(), obj(), c.id));
+  EXPECT_TRUE(H(libIsAvailable)(env(), obj(), c.id));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PropertyRead,
+    testing::Values(ReadCase{"GainTruncated", 0, "Gain", 12.9, 0, 24, 12, 0, 24},
+                    ReadCase{"Exposure", 1, "ExposureTime", 20000.5, 28, 1e7, 20000, 28, 10000000},
+                    ReadCase{"GammaTimes100", 2, "Gamma", 1.0, 0, 3.99998, 100, 0, 399},
+                    ReadCase{"BlackLevelUnscaled", 3, "BlackLevel", 10.7, 0, 31.9375, 10, 0, 31},
+                    ReadCase{"RedBalance", 4, "BalanceRatio[Red]", 1.25, 0, 8, 125, 0, 800},
+                    ReadCase{"BlueBalance", 5, "BalanceRatio[Blue]", 1.75, 0, 8, 175, 0, 800},
+                    ReadCase{"GreenBalance", 6, "BalanceRatio[Green]", 1.0, 0, 8, 100, 0, 800}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+
+TEST_F(HalveskFixture, WritesAreFloatsInRangeWithHundredthsForGammaAndBalance) {
+  const int32_t camera = open(true);
+  H(libSetValue)(env(), obj(), 3, 12);
+  EXPECT_EQ(12.0, pylonControlGetFloat(camera, "BlackLevel"));
+  H(libSetValue)(env(), obj(), 3, 40);  // above 31.9375
+  EXPECT_EQ(12.0, pylonControlGetFloat(camera, "BlackLevel"));
+  H(libSetValue)(env(), obj(), 0, 6);
+  EXPECT_EQ(6.0, pylonControlGetFloat(camera, "Gain"));
+  H(libSetValue)(env(), obj(), 2, 150);
+  EXPECT_DOUBLE_EQ(1.5, pylonControlGetFloat(camera, "Gamma"));
+  H(libSetValue)(env(), obj(), 5, 90);
+  EXPECT_DOUBLE_EQ(0.9, pylonControlGetFloat(camera, "BalanceRatio[Blue]"));
+  EXPECT_EQ(0, H(libSetGainRaw)(env(), obj(), 10));
+  EXPECT_EQ(10, H(libGetGainRaw)(env(), obj()));
+  EXPECT_EQ(0, H(libSetGainRaw)(env(), obj(), 30));
+  EXPECT_EQ(10, H(libGetGainRaw)(env(), obj()));
+  EXPECT_EQ(24, H(libGetGainMax)(env(), obj()));
+  EXPECT_EQ(0, H(libSetShutterRaw)(env(), obj(), 3000));
+  EXPECT_EQ(3000, H(libGetShutterRaw)(env(), obj()));
+  EXPECT_THAT(jvm.logs(), IsEmpty());
+}
+
+TEST_F(HalveskFixture, IdsFromSevenOnHaveNoPropertyAndReachNoSdkCall) {
+  open();
+  for (jint id : {7, 8, 9, -1}) {
+    EXPECT_FALSE(H(libIsAvailable)(env(), obj(), id));
+    EXPECT_EQ(0, H(libGetValue)(env(), obj(), id));
+    EXPECT_EQ(0, H(libGetMax)(env(), obj(), id));
+    H(libSetValue)(env(), obj(), id, 50);
+  }
+  EXPECT_THAT(sdkJournal(), IsEmpty());
+}
+
+TEST_F(HalveskFixture, FrameRateTimeBaseAndSwitchesAreAbsent) {
+  open();
+  EXPECT_EQ(0.0f, H(libGetFPS)(env(), obj()));
+  EXPECT_EQ(0.0, H(libGetExposureTimebase)(env(), obj()));
+  EXPECT_FALSE(H(libSupportsTimebase)(env(), obj()));
+  EXPECT_TRUE(H(libIsEnabled)(env(), obj(), 2));
+  EXPECT_FALSE(H(libIsOnOffSupported)(env(), obj(), 2));
+  H(libSetEnabled)(env(), obj(), 2, JNI_FALSE);
+  H(libEnableFPS)(env(), obj(), JNI_TRUE);
+  H(libSetFPS)(env(), obj(), 20.0f);
+  EXPECT_EQ(0, H(libSetExposureTimebase)(env(), obj(), 10.0f));
+  EXPECT_EQ(0, H(libEnableGamma)(env(), obj(), JNI_TRUE));
+  EXPECT_THAT(sdkJournal(), IsEmpty());
+}
+
+TEST_F(HalveskFixture, TemperatureSelectsTheCoreBoardBeforeEveryRead) {
+  open();
+  EXPECT_EQ(47.25, H(libGetTemperature)(env(), obj()));
+  EXPECT_EQ(47.25, H(libGetTemperature)(env(), obj()));
+  EXPECT_THAT(sdkWrites(), ElementsAre("DeviceTemperatureSelector.SetValue Coreboard",
+                                       "DeviceTemperatureSelector.SetValue Coreboard"));
+  pylonControlSetAccess(kDefaultUsbMono, "DeviceTemperatureSelector", 0);
+  EXPECT_EQ(0.0, H(libGetTemperature)(env(), obj()));
+}
+
+TEST_F(HalveskFixture, LongExposureGuardsTheExposureOnly) {
+  open();
+  H(libSetShutterRaw)(env(), obj(), 4000);
+  H(libEnableLongExposureMode)(env(), obj(), JNI_TRUE);
+  EXPECT_EQ(0, H(libGetValue)(env(), obj(), 1));
+  EXPECT_EQ(0, H(libGetShutterMax)(env(), obj()));
+  H(libSetValue)(env(), obj(), 1, 9000);
+  EXPECT_EQ(4000.0, pylonControlGetFloat(kDefaultUsbMono, "ExposureTime"));
+  EXPECT_EQ(100, H(libGetValue)(env(), obj(), 2));
+  H(libEnableLongExposureMode)(env(), obj(), JNI_FALSE);
+}
+
+TEST_F(HalveskFixture, AutoTargetBrightnessIsWrittenUnscaledWithoutARangeCheck) {
+  open();
+  H(libSetAutoExposureTargetValue)(env(), obj(), 1);
+  EXPECT_THAT(sdkWrites(), ElementsAre("AutoTargetBrightness.SetValue 1"));
+  // The camera itself refuses 1.0 (its range ends below): the reason is kept.
+  EXPECT_NE(std::string::npos, error().find("AutoTargetBrightness")) << error();
+  pylonControlSetAccess(kDefaultUsbMono, "AutoTargetBrightness", 0);
+  forget();
+  H(libSetAutoExposureTargetValue)(env(), obj(), 1);
+  EXPECT_THAT(sdkWrites(), IsEmpty());
+}
+
+TEST_F(HalveskFixture, TheLookUpTableAndCameraTextsWorkAsOnGigE) {
+  open();
+  std::vector<jshort> table(4096);
+  for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<jshort>(4095 - i);
+  H(libSetLUT)(env(), obj(), jvm.newShortArray(table));
+  EXPECT_EQ(8192u + 1u, sdkWrites().size());
+  EXPECT_EQ(4095, pylonControlGetInteger(kDefaultUsbMono, "LUTValue[0]"));
+  EXPECT_EQ("aUX1920-160um", jvm.text(H(libGetCameraModel)(env(), obj())));
+  EXPECT_EQ("Basler", jvm.text(H(libGetCameraVendor)(env(), obj())));
+  EXPECT_EQ("", jvm.text(H(libGetCameraUniqueID)(env(), obj())));
+}
+
+}  // namespace
