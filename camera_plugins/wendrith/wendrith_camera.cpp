@@ -1,0 +1,594 @@
+// Wendrith's ArenaC operations: system and device list, opening, region, binning, pixel format and float
+// features.
+#include "wendrith_camera.h"
+
+#include <cmath>
+#include <cstring>
+#ifndef _WIN32
+#include <strings.h>
+#endif
+
+ArenaCameraState arenaCamera{};
+acSystem arenaSystem = nullptr;
+char lastErrorMessage[512];
+
+namespace {
+
+// ImageType: the name read from "PixelFormat", the entry written, and whether the entry and the
+// converter depth follow mode7.
+struct ImageTypeEntry {
+  const char* readName;
+  const char* entry;
+  int32_t depthMode7Off;  // 0: "ADCBitDepth" is left alone
+  int32_t depthMode7On;
+};
+
+constexpr ImageTypeEntry kImageTypes[15] = {
+    {"mono8", "Mono8", 8, 10},        {"mono10", "Mono10", 10, 10},
+    {"mono10p", "Mono10p", 8, 10},    {"mono12", "Mono12", 10, 12},
+    {"mono12p", "Mono12p", 10, 12},   {"mono12packed", "Mono12Packed", 10, 12},
+    {"mono16", "Mono16", 10, 12},     {"bayerrg8", "BayerRG8", 0, 0},
+    {"bayerrg16", "BayerRG16", 0, 0}, {"bayergr8", "BayerGR8", 0, 0},
+    {"bayergr16", "BayerGR16", 0, 0}, {"bayergb8", "BayerGB8", 0, 0},
+    {"bayergb16", "BayerGB16", 0, 0}, {"bayerbg8", "BayerBG8", 0, 0},
+    {"bayerbg16", "BayerBG16", 0, 0}};
+
+bool sameText(const char* a, const char* b) {
+#ifdef _WIN32
+  return _stricmp(a, b) == 0;
+#else
+  return strcasecmp(a, b) == 0;
+#endif
+}
+
+// The device's node map, fetched afresh for every use.
+int32_t nodeMapOf(ArenaCameraState* record, acNodeMap* nodeMap) {
+  *nodeMap = nullptr;
+  return acDeviceGetNodeMap(record->device, nodeMap);
+}
+
+// A 64-byte text output: the SDK terminates it, but a field must stay terminated whatever it did.
+void terminate(char (&text)[64]) {
+  text[sizeof text - 1] = '\0';
+}
+
+// The float setters differ only in their feature, node map, texts and what they store.
+int32_t setFloatFeature(JNIEnv* env, jobject obj, acNodeMap nodeMap, const char* feature,
+                        const char* notWritableText, const char* rangeText, double value, double* stored) {
+  acNode node = nullptr;
+  int32_t status = acNodeMapGetNode(nodeMap, feature, &node);
+  if (status != AC_ERR_SUCCESS) return status;
+  bool8_t isWritable = 0;
+  status = acIsWritable(node, &isWritable);
+  if (status != AC_ERR_SUCCESS) return status;
+  if (!isWritable) {
+    logFormatted(env, obj, "%s", notWritableText);
+    return AC_ERR_SUCCESS;
+  }
+  double maximum = 0.0;
+  double minimum = 0.0;
+  const int32_t maxStatus = acFloatGetMax(node, &maximum);
+  const int32_t minStatus = acFloatGetMin(node, &minimum);
+  if (maxStatus != AC_ERR_SUCCESS || minStatus != AC_ERR_SUCCESS) {
+    logFormatted(env, obj, "%s", rangeText);
+    return maxStatus | minStatus;
+  }
+  const double written = value < minimum ? minimum : value > maximum ? maximum : value;
+  status = acFloatSetValue(node, written);
+  if (status == AC_ERR_SUCCESS && stored != nullptr) *stored = written;
+  return status;
+}
+
+// Value, minimum and maximum of a float feature, all three read; the OR of the reads.
+int32_t readFloatFeature(acNodeMap nodeMap, const char* feature, double* value, double* minimum,
+                         double* maximum) {
+  acNode node = nullptr;
+  int32_t status = acNodeMapGetNode(nodeMap, feature, &node);
+  if (status != AC_ERR_SUCCESS) return status;
+  const int32_t minStatus = acFloatGetMin(node, minimum);
+  const int32_t maxStatus = acFloatGetMax(node, maximum);
+  const int32_t valueStatus = acFloatGetValue(node, value);
+  return minStatus | maxStatus | valueStatus;
+}
+
+}  // namespace
+
+const char* arenaErrorText() {
+  size_t length = sizeof lastErrorMessage;
+  lastErrorMessage[0] = '\0';
+  acGetLastErrorMessage(lastErrorMessage, &length);
+  lastErrorMessage[sizeof lastErrorMessage - 1] = '\0';
+  return lastErrorMessage;
+}
+
+// System and device list.
+
+int32_t ArenaInit(JNIEnv* env, jobject obj) {
+  if (arenaSystem == nullptr) {
+    const int32_t status = acOpenSystem(&arenaSystem);
+    if (status != AC_ERR_SUCCESS) {
+      arenaSystem = nullptr;
+      logFormatted(env, obj, "ArenaInit OpenSystem Failed: %s", arenaErrorText());
+      return status;
+    }
+  }
+  const int32_t status = acSystemUpdateDevices(arenaSystem, 100);
+  if (status != AC_ERR_SUCCESS) {
+    logFormatted(env, obj, "ArenaInit UpdateDevices Failed: %s", arenaErrorText());
+    return status;
+  }
+  return AC_ERR_SUCCESS;
+}
+
+int32_t ArenaGetNumOfConnectedCameras(JNIEnv* env, jobject obj) {
+  if (arenaSystem == nullptr && ArenaInit(env, obj) != AC_ERR_SUCCESS) return 0;
+  size_t count = 0;
+  const int32_t status = acSystemGetNumDevices(arenaSystem, &count);
+  if (status != AC_ERR_SUCCESS) {
+    logFormatted(env, obj, "ArenaGetNumOfConnectedCameras failed: %s", arenaErrorText());
+    return 0;
+  }
+  return static_cast<int32_t>(count);
+}
+
+int32_t ArenaGetCameraInfo(JNIEnv* env, jobject obj, ArenaCameraState* record) {
+  if (arenaSystem == nullptr && ArenaInit(env, obj) != AC_ERR_SUCCESS) return kStatusGenericError;
+  const size_t index = static_cast<size_t>(static_cast<int64_t>(record->cameraIndex));
+  size_t length = sizeof record->vendorText;
+  int32_t status = acSystemGetDeviceVendor(arenaSystem, index, record->vendorText, &length);
+  terminate(record->vendorText);
+  if (status != AC_ERR_SUCCESS) {
+    logFormatted(env, obj, "acSystemGetDeviceVendor failed: %s", arenaErrorText());
+    return status;
+  }
+  length = sizeof record->modelText;
+  status = acSystemGetDeviceModel(arenaSystem, index, record->modelText, &length);
+  terminate(record->modelText);
+  if (status != AC_ERR_SUCCESS) {
+    logFormatted(env, obj, "acSystemGetDeviceModel failed: %s", arenaErrorText());
+    return status;
+  }
+  return AC_ERR_SUCCESS;
+}
+
+// Opening.
+
+int32_t ArenaOpenCamera(JNIEnv* env, jobject obj, ArenaCameraState* record) {
+  if (arenaSystem == nullptr && ArenaInit(env, obj) != AC_ERR_SUCCESS) return kStatusGenericError;
+  if (record->device != nullptr) {
+    acSystemDestroyDevice(arenaSystem, record->device);
+    record->device = nullptr;
+    record->streaming = 0;
+  }
+  const size_t index = static_cast<size_t>(static_cast<int64_t>(record->cameraIndex));
+  acDevice device = nullptr;
+  const int32_t status = acSystemCreateDevice(arenaSystem, index, &device);
+  if (status != AC_ERR_SUCCESS) {
+    logFormatted(env, obj, "ArenaOpenCamera: acSystemCreateDevice failed: %s", arenaErrorText());
+    return status;
+  }
+  record->device = device;
+  acDeviceStopStream(record->device);
+  record->streaming = 0;
+
+  acNodeMap nodeMap = nullptr;
+  if (nodeMapOf(record, &nodeMap) == AC_ERR_SUCCESS) {
+    size_t length = sizeof record->firmwareText;
+    acNodeMapGetStringValue(nodeMap, "DeviceFirmwareVersion", record->firmwareText, &length);
+    terminate(record->firmwareText);
+  }
+  ArenaUpdateMaxSize(record);
+  if (nodeMapOf(record, &nodeMap) == AC_ERR_SUCCESS) {
+    acNodeMapGetIntegerValue(nodeMap, "SensorHeight", &record->sensorHeight);
+    acNodeMapGetIntegerValue(nodeMap, "SensorWidth", &record->sensorWidth);
+  }
+  ArenaConfigureStream(env, obj, record);
+  record->isUSB3 = 0;
+  record->isUSB3Camera = 0;
+  record->mode7 = 0;
+  record->electronsPerADU = 0.0f;
+  record->exposureInterval = 0.0;
+  if (nodeMapOf(record, &nodeMap) == AC_ERR_SUCCESS) {
+    acNodeMapSetEnumerationValue(nodeMap, "ADCBitDepth", "Bits12");
+    acNodeMapSetEnumerationValue(nodeMap, "GainAuto", "Off");
+    acNodeMapSetEnumerationValue(nodeMap, "ExposureAuto", "Off");
+    acNodeMapSetBooleanValue(nodeMap, "AcquisitionFrameRateEnable", 1);
+  }
+  ArenaGetGain(env, obj, record);
+  ArenaGetExposure(env, obj, record);
+  if (nodeMapOf(record, &nodeMap) == AC_ERR_SUCCESS) {
+    acNodeMapSetBooleanValue(nodeMap, "GammaEnable", 1);
+  }
+  ArenaGetGamma(env, obj, record);
+  ArenaSetGamma(env, obj, record, 1.0);
+  return AC_ERR_SUCCESS;
+}
+
+void ArenaConfigureStream(JNIEnv* env, jobject obj, ArenaCameraState* record) {
+  acNodeMap nodeMap = nullptr;
+  acNodeMap streamMap = nullptr;
+  if (nodeMapOf(record, &nodeMap) != AC_ERR_SUCCESS) return;
+  if (acDeviceGetTLStreamNodeMap(record->device, &streamMap) != AC_ERR_SUCCESS) return;
+  if (acNodeMapSetBooleanValue(streamMap, "StreamPacketResendEnable", 1) != AC_ERR_SUCCESS) return;
+  if (acNodeMapSetEnumerationValue(streamMap, "StreamBufferHandlingMode", "OldestFirstOverwrite") !=
+      AC_ERR_SUCCESS)
+    return;
+  if (acNodeMapSetBooleanValue(streamMap, "StreamAutoNegotiatePacketSize", 1) != AC_ERR_SUCCESS) return;
+  acNode node = nullptr;
+  if (acNodeMapGetNode(nodeMap, "DeviceStreamChannelPacketSize", &node) != AC_ERR_SUCCESS) return;
+  int64_t maximum = 0;
+  if (acIntegerGetMax(node, &maximum) != AC_ERR_SUCCESS) return;
+  logFormatted(env, obj, "Using max packet size %ld bytes", static_cast<long>(maximum));
+  acIntegerSetValue(node, maximum);
+}
+
+// Region and binning.
+
+int32_t ArenaGetBinning(ArenaCameraState* record, int32_t* binningStatus) {
+  acNodeMap nodeMap = nullptr;
+  int32_t status = nodeMapOf(record, &nodeMap);
+  if (status != AC_ERR_SUCCESS) return status;
+  int64_t vertical = 0;
+  int64_t horizontal = 0;
+  status = acNodeMapGetIntegerValue(nodeMap, "BinningVertical", &vertical) |
+           acNodeMapGetIntegerValue(nodeMap, "BinningHorizontal", &horizontal);
+  if (status != AC_ERR_SUCCESS) return status;
+  if (horizontal == 1 && vertical == 1) *binningStatus = 0;
+  if (horizontal == 2 && vertical == 2) *binningStatus = 1;
+  return AC_ERR_SUCCESS;
+}
+
+int32_t ArenaGetROIFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, int64_t* width, int64_t* height,
+                          int64_t* offsetX, int64_t* offsetY, int32_t* binningStatus) {
+  acNodeMap nodeMap = nullptr;
+  int32_t status = nodeMapOf(record, &nodeMap);
+  if (status != AC_ERR_SUCCESS) return status;
+  status = acNodeMapGetIntegerValue(nodeMap, "Width", width) |
+           acNodeMapGetIntegerValue(nodeMap, "Height", height) |
+           acNodeMapGetIntegerValue(nodeMap, "OffsetX", offsetX) |
+           acNodeMapGetIntegerValue(nodeMap, "OffsetY", offsetY);
+  if (status != AC_ERR_SUCCESS) {
+    logFormatted(env, obj, "ArenaGetROIFormat: acNodeMap failed: %s", arenaErrorText());
+    return status;
+  }
+  status = ArenaGetBinning(record, binningStatus);
+  if (status != AC_ERR_SUCCESS) {
+    logFormatted(env, obj, "ArenaGetROIFormat: cannot get binning status: %s", arenaErrorText());
+    return status;
+  }
+  return AC_ERR_SUCCESS;
+}
+
+int32_t ArenaSetROIFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, int64_t width, int64_t height,
+                          int64_t x, int64_t y) {
+  int64_t currentWidth = 0;
+  int64_t currentHeight = 0;
+  int64_t currentX = 0;
+  int64_t currentY = 0;
+  int32_t binningStatus = -1;
+  int32_t status = ArenaGetROIFormat(env, obj, record, &currentWidth, &currentHeight, &currentX, &currentY,
+                                     &binningStatus);
+  if (status != AC_ERR_SUCCESS) {
+    logFormatted(env, obj, "ArenaSetROIFormat: ArenaGetROIFormat failed: %s", arenaErrorText());
+    return status;
+  }
+  acNodeMap nodeMap = nullptr;
+  status = nodeMapOf(record, &nodeMap);
+  if (status != AC_ERR_SUCCESS) return status;
+
+  // Offset and size are written in the order that keeps the region inside the sensor.
+  status = AC_ERR_SUCCESS;
+  if (x < currentX) {
+    status |= ArenaSetIntegerNode(nodeMap, "OffsetX", x);
+    if (width != currentWidth) status |= ArenaSetIntegerNode(nodeMap, "Width", width);
+  } else if (x > currentX) {
+    if (width != currentWidth) status |= ArenaSetIntegerNode(nodeMap, "Width", width);
+    status |= ArenaSetIntegerNode(nodeMap, "OffsetX", x);
+  } else if (width != currentWidth) {
+    status |= ArenaSetIntegerNode(nodeMap, "Width", width);
+  }
+  if (status != AC_ERR_SUCCESS) {
+    logFormatted(env, obj, "ArenaSetROIFormat: Cannot set ROI x=%d w=%d: %s", static_cast<int>(x),
+                 static_cast<int>(width), arenaErrorText());
+    return status;
+  }
+  if (y < currentY) {
+    status |= ArenaSetIntegerNode(nodeMap, "OffsetY", y);
+    if (height != currentHeight) status |= ArenaSetIntegerNode(nodeMap, "Height", height);
+  } else if (y > currentY) {
+    if (height != currentHeight) status |= ArenaSetIntegerNode(nodeMap, "Height", height);
+    status |= ArenaSetIntegerNode(nodeMap, "OffsetY", y);
+  } else if (height != currentHeight) {
+    status |= ArenaSetIntegerNode(nodeMap, "Height", height);
+  }
+  if (status != AC_ERR_SUCCESS) {
+    logFormatted(env, obj, "ArenaSetROIFormat: Cannot set ROI y=%d h=%d: %s", static_cast<int>(y),
+                 static_cast<int>(height), arenaErrorText());
+    return status;
+  }
+  return AC_ERR_SUCCESS;
+}
+
+int32_t ArenaSetBinning(ArenaCameraState* record, int32_t on) {
+  acNodeMap nodeMap = nullptr;
+  int32_t status = nodeMapOf(record, &nodeMap);
+  if (status != AC_ERR_SUCCESS) return status;
+  acNodeMapSetEnumerationValue(nodeMap, "BinningSelector", "Sensor");
+  const int64_t factor = on == 1 ? 2 : 1;
+  status = ArenaSetIntegerNode(nodeMap, "BinningVertical", factor) |
+           ArenaSetIntegerNode(nodeMap, "BinningHorizontal", factor);
+  ArenaUpdateMaxSize(record);
+  return status;
+}
+
+void ArenaUpdateMaxSize(ArenaCameraState* record) {
+  acNodeMap nodeMap = nullptr;
+  if (nodeMapOf(record, &nodeMap) != AC_ERR_SUCCESS) return;
+  acNodeMapGetIntegerValue(nodeMap, "WidthMax", &record->widthMax);
+  acNodeMapGetIntegerValue(nodeMap, "HeightMax", &record->heightMax);
+}
+
+// Pixel format and converter depth.
+
+int32_t ArenaGetImageFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, int32_t* imageType) {
+  acNodeMap nodeMap = nullptr;
+  int32_t status = nodeMapOf(record, &nodeMap);
+  if (status != AC_ERR_SUCCESS) return status;
+  char text[64] = {0};
+  size_t length = sizeof text;
+  status = acNodeMapGetEnumerationValue(nodeMap, "PixelFormat", text, &length);
+  terminate(text);
+  if (status != AC_ERR_SUCCESS) {
+    logFormatted(env, obj, "ArenaGetROIFormat: acNodeMap failed: %s", arenaErrorText());
+    return status;
+  }
+  *imageType = -1;
+  for (int32_t code = 0; code < 15; ++code) {
+    if (sameText(text, kImageTypes[code].readName)) *imageType = code;
+  }
+  // Mono10p is unpacked to 8 bits while mode7 is off, so it then counts as the 8-bit code.
+  if (*imageType == 2 && record->mode7 == 0) *imageType = 0;
+  if (*imageType < 0) {
+    logFormatted(env, obj, "ArenaGetImageFormat: unknown PixelFormatEntry '%s'\n", text);
+    return kStatusGenericError;
+  }
+  return AC_ERR_SUCCESS;
+}
+
+int32_t ArenaSetImageFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, int32_t imageType) {
+  if (imageType < 0 || imageType > 14) {
+    logFormatted(env, obj, "ArenaSetROIFormat: unknown image type %d", imageType);
+    return kStatusInvalidValue;
+  }
+  const ImageTypeEntry& type = kImageTypes[imageType];
+  const bool mode7 = record->mode7 != 0;
+  const char* entry = type.entry;
+  if (imageType == 0 || imageType == 2) entry = mode7 ? "Mono10p" : "Mono8";
+  const int32_t depth = mode7 ? type.depthMode7On : type.depthMode7Off;
+  acNodeMap nodeMap = nullptr;
+  int32_t status = nodeMapOf(record, &nodeMap);
+  if (status != AC_ERR_SUCCESS) return status;
+  logFormatted(env, obj, "ArenaSetImageFormat: Pixel Format '%s' requested", entry);
+  status = acNodeMapSetEnumerationValue(nodeMap, "PixelFormat", entry);
+  if (status != AC_ERR_SUCCESS) {
+    logFormatted(env, obj, "ArenaSetImageFormat: set pixel format %s failed: %s", entry, arenaErrorText());
+    return status;
+  }
+  logFormatted(env, obj, "ArenaSetImageFormat: Pixel Format set to '%s'", entry);
+  if (depth != 0) {
+    logFormatted(env, obj, "ArenaSetImageFormat: ADC Depth %d requested", depth);
+    ArenaSetADCBitDepth(record, depth);
+  } else {
+    logFormatted(env, obj, "ArenaSetImageFormat: ADC depth unchanged");
+  }
+  return AC_ERR_SUCCESS;
+}
+
+void ArenaSetADCBitDepth(ArenaCameraState* record, int32_t depth) {
+  acNodeMap nodeMap = nullptr;
+  if (nodeMapOf(record, &nodeMap) != AC_ERR_SUCCESS) return;
+  const char* entry = depth == 8 ? "Bits8" : depth == 10 ? "Bits10" : depth == 12 ? "Bits12" : nullptr;
+  if (entry != nullptr) acNodeMapSetEnumerationValue(nodeMap, "ADCBitDepth", entry);
+}
+
+int32_t ArenaSetIntegerNode(acNodeMap nodeMap, const char* name, int64_t value) {
+  acNode node = nullptr;
+  AC_ACCESS_MODE mode = AC_ACCESS_MODE_NI;
+  int32_t status = acNodeMapGetNodeAndAccessMode(nodeMap, name, &node, &mode);
+  if (status != AC_ERR_SUCCESS) return status;
+  if (mode != AC_ACCESS_MODE_WO && mode != AC_ACCESS_MODE_RW) return kStatusGenericError;
+  int64_t minimum = 0;
+  int64_t maximum = 0;
+  int64_t increment = 1;
+  if ((status = acIntegerGetMin(node, &minimum)) != AC_ERR_SUCCESS) return status;
+  if ((status = acIntegerGetMax(node, &maximum)) != AC_ERR_SUCCESS) return status;
+  if ((status = acIntegerGetInc(node, &increment)) != AC_ERR_SUCCESS) return status;
+  // A feature without a usable increment takes every value of its range.
+  if (increment < 1) increment = 1;
+  int64_t written = value;
+  if (value >= minimum) {
+    // Unsigned difference: a value far above a negative minimum must not overflow.
+    const uint64_t steps =
+        (static_cast<uint64_t>(value) - static_cast<uint64_t>(minimum)) / static_cast<uint64_t>(increment);
+    written = static_cast<int64_t>(static_cast<uint64_t>(minimum) + steps * static_cast<uint64_t>(increment));
+  }
+  if (written < minimum) written = minimum;
+  if (written > maximum) written = maximum;
+  return acIntegerSetValue(node, written);
+}
+
+// Float features.
+
+int32_t ArenaGetGain(JNIEnv* env, jobject obj, ArenaCameraState* record) {
+  acNodeMap nodeMap = nullptr;
+  int32_t status = nodeMapOf(record, &nodeMap);
+  if (status != AC_ERR_SUCCESS) return status;
+  acNode node = nullptr;
+  status = acNodeMapGetNode(nodeMap, "Gain", &node);
+  if (status != AC_ERR_SUCCESS) return status;
+  status = acFloatGetMin(node, &record->gainMin) | acFloatGetMax(node, &record->gainMax) |
+           acFloatGetValue(node, &record->gain);
+  logFormatted(env, obj, "ArenaGetGain: cur=%lf min=%lf max=%lf", record->gain, record->gainMin,
+               record->gainMax);
+  return status;
+}
+
+int32_t ArenaGetGamma(JNIEnv* env, jobject obj, ArenaCameraState* record) {
+  acNodeMap nodeMap = nullptr;
+  int32_t status = nodeMapOf(record, &nodeMap);
+  if (status != AC_ERR_SUCCESS) return status;
+  acNode node = nullptr;
+  status = acNodeMapGetNode(nodeMap, "Gamma", &node);
+  if (status != AC_ERR_SUCCESS) return status;
+  status = acFloatGetMin(node, &record->gammaMin) | acFloatGetMax(node, &record->gammaMax) |
+           acFloatGetValue(node, &record->gamma);
+  logFormatted(env, obj, "ArenaGetGamma: cur=%lf min=%lf max=%lf", record->gamma, record->gammaMin,
+               record->gammaMax);
+  return status;
+}
+
+int32_t ArenaSetGain(JNIEnv* env, jobject obj, double value) {
+  acNodeMap nodeMap = nullptr;
+  const int32_t status = nodeMapOf(&arenaCamera, &nodeMap);
+  if (status != AC_ERR_SUCCESS) return status;
+  return setFloatFeature(env, obj, nodeMap, "Gain", "ArenaSetGain: Gain node not writable\n",
+                         " ArenaSetGain: Cannot read min/max", value, &arenaCamera.gain);
+}
+
+int32_t ArenaSetGamma(JNIEnv* env, jobject obj, ArenaCameraState* record, double value) {
+  acNodeMap nodeMap = nullptr;
+  const int32_t status = nodeMapOf(record, &nodeMap);
+  if (status != AC_ERR_SUCCESS) return status;
+  return setFloatFeature(env, obj, nodeMap, "Gamma", "ArenaSetGamma: Gamma node not writable\n",
+                         " ArenaSetGain: Cannot read min/max", value, &record->gamma);
+}
+
+int32_t ArenaGetBlackLevel(double* value, double* minimum, double* maximum, acNodeMap nodeMap) {
+  return readFloatFeature(nodeMap, "BlackLevel", value, minimum, maximum);
+}
+
+int32_t ArenaSetBlackLevel(JNIEnv* env, jobject obj, double value, acNodeMap nodeMap) {
+  return setFloatFeature(env, obj, nodeMap, "BlackLevel",
+                         "ArenaSetBlackLevel: BlackLevelNode node not writable\n",
+                         " ArenaSetBlackLevel: Cannot read min/max", value, nullptr);
+}
+
+int32_t ArenaGetExposure(JNIEnv* env, jobject obj, ArenaCameraState* record) {
+  acNodeMap nodeMap = nullptr;
+  int32_t status = nodeMapOf(record, &nodeMap);
+  if (status != AC_ERR_SUCCESS) return status;
+  acNode rateNode = nullptr;
+  acNode exposureNode = nullptr;
+  if ((status = acNodeMapGetNode(nodeMap, "AcquisitionFrameRate", &rateNode)) != AC_ERR_SUCCESS)
+    return status;
+  if ((status = acNodeMapGetNode(nodeMap, "ExposureTime", &exposureNode)) != AC_ERR_SUCCESS) return status;
+  double slowestRate = 0.0;
+  const int32_t exposureStatus = acFloatGetValue(exposureNode, &record->exposure);
+  const int32_t rateStatus = acFloatGetMin(rateNode, &slowestRate);
+  record->exposureMin = 1000.0;
+  if (rateStatus == AC_ERR_SUCCESS && slowestRate > 0.0) {
+    record->exposureMax = 1e6 / slowestRate;
+  } else {
+    // No usable slowest rate: the exposure feature's own maximum is the honest bound.
+    double ownMaximum = 0.0;
+    record->exposureMax = acFloatGetMax(exposureNode, &ownMaximum) == AC_ERR_SUCCESS ? ownMaximum : 0.0;
+  }
+  logFormatted(env, obj, "ArenaGetExposure: cur=%lf min=%lf max=%lf", record->exposure, 1000.0,
+               record->exposureMax);
+  return exposureStatus | rateStatus;
+}
+
+int32_t ArenaSetExposure(JNIEnv* env, jobject obj, ArenaCameraState* record, double exposureUs) {
+  acNodeMap nodeMap = nullptr;
+  int32_t status = nodeMapOf(record, &nodeMap);
+  if (status != AC_ERR_SUCCESS) return status;
+  const double rate = 1e6 / (exposureUs + record->exposureInterval);
+
+  // The frame period follows the exposure: the rate first, so that the exposure fits.
+  acNode rateNode = nullptr;
+  if ((status = acNodeMapGetNode(nodeMap, "AcquisitionFrameRate", &rateNode)) != AC_ERR_SUCCESS)
+    return status;
+  bool8_t isWritable = 0;
+  if ((status = acIsWritable(rateNode, &isWritable)) != AC_ERR_SUCCESS) return status;
+  if (!isWritable) {
+    logFormatted(env, obj, "ArenaSetExposure: AcquisitionFramerateNode node not writable\n");
+    return AC_ERR_SUCCESS;
+  }
+  double maximum = 0.0;
+  double minimum = 0.0;
+  int32_t maxStatus = acFloatGetMax(rateNode, &maximum);
+  int32_t minStatus = acFloatGetMin(rateNode, &minimum);
+  if (maxStatus != AC_ERR_SUCCESS || minStatus != AC_ERR_SUCCESS) {
+    logFormatted(env, obj, " ArenaSetExposure: Cannot read min/max AcquisitionFramerateNode");
+    return maxStatus | minStatus;
+  }
+  acFloatSetValue(rateNode, rate < minimum ? minimum : rate > maximum ? maximum : rate);
+
+  acNode exposureNode = nullptr;
+  if ((status = acNodeMapGetNode(nodeMap, "ExposureTime", &exposureNode)) != AC_ERR_SUCCESS) return status;
+  if ((status = acIsWritable(exposureNode, &isWritable)) != AC_ERR_SUCCESS) return status;
+  if (!isWritable) {
+    logFormatted(env, obj, "ArenaSetExposure: ExposureTime node not writable\n");
+    return AC_ERR_SUCCESS;
+  }
+  maxStatus = acFloatGetMax(exposureNode, &maximum);
+  minStatus = acFloatGetMin(exposureNode, &minimum);
+  if (maxStatus != AC_ERR_SUCCESS || minStatus != AC_ERR_SUCCESS) {
+    logFormatted(env, obj, " ArenaSetExposure: Cannot read min/max");
+    return maxStatus | minStatus;
+  }
+  const double written = exposureUs < minimum ? minimum : exposureUs > maximum ? maximum : exposureUs;
+  status = acFloatSetValue(exposureNode, written);
+  if (status == AC_ERR_SUCCESS) record->exposure = written;
+  return status;
+}
+
+int32_t ArenaMeasureExposureInterval(JNIEnv* env, jobject obj, ArenaCameraState* record) {
+  acNodeMap nodeMap = nullptr;
+  int32_t status = nodeMapOf(record, &nodeMap);
+  if (status != AC_ERR_SUCCESS) return status;
+  acNode rateNode = nullptr;
+  if ((status = acNodeMapGetNode(nodeMap, "AcquisitionFrameRate", &rateNode)) != AC_ERR_SUCCESS)
+    return status;
+  bool8_t isWritable = 0;
+  if ((status = acIsWritable(rateNode, &isWritable)) != AC_ERR_SUCCESS) return status;
+  if (!isWritable) {
+    logFormatted(env, obj, "ArenaSetExposure: AcquisitionFramerateNode node not writable\n");
+    return AC_ERR_SUCCESS;
+  }
+  double keptRate = 0.0;
+  double fastestRate = 0.0;
+  status = acFloatGetValue(rateNode, &keptRate) | acFloatGetMax(rateNode, &fastestRate);
+  if (status != AC_ERR_SUCCESS) {
+    logFormatted(env, obj, " ArenaSetExposure: Cannot read min/max AcquisitionFramerateNode");
+    return status;
+  }
+  if ((status = acFloatSetValue(rateNode, fastestRate)) != AC_ERR_SUCCESS) return status;
+
+  acNode exposureNode = nullptr;
+  if ((status = acNodeMapGetNode(nodeMap, "ExposureTime", &exposureNode)) != AC_ERR_SUCCESS) return status;
+  double keptExposure = 0.0;
+  double longestExposure = 0.0;
+  status = acFloatGetValue(exposureNode, &keptExposure) | acFloatGetMax(exposureNode, &longestExposure);
+  if (status != AC_ERR_SUCCESS) return status;
+  if ((status = acFloatSetValue(exposureNode, longestExposure)) != AC_ERR_SUCCESS) return status;
+
+  acNode intervalNode = nullptr;
+  if ((status = acNodeMapGetNode(nodeMap, "ExposureInterval", &intervalNode)) != AC_ERR_SUCCESS)
+    return status;
+  double interval = 0.0;
+  if ((status = acFloatGetValue(intervalNode, &interval)) != AC_ERR_SUCCESS) return status;
+  logFormatted(env, obj, "ExposureInterval = %lf", interval);
+  record->exposureInterval = interval;
+
+  if ((status = acFloatSetValue(rateNode, keptRate)) != AC_ERR_SUCCESS) return status;
+  return acFloatSetValue(exposureNode, keptExposure);
+}
+
+int32_t frameTimeoutMs(double exposureUs) {
+  const double ms = exposureUs / 500.0 + 500.0;
+  // A NaN or an exposure beyond any camera's still gives a wait that the SDK can take.
+  if (!(ms >= 500.0)) return 500;
+  if (ms >= 2147483647.0) return 2147483647;
+  return static_cast<int32_t>(ms);
+}

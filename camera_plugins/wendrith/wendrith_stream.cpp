@@ -1,0 +1,90 @@
+// Wendrith's stream start and frame fetch: one buffer from the SDK into the host's pinned array.
+#include <climits>
+
+#include "wendrith_camera.h"
+#include "wendrith_unpack.h"
+
+namespace {
+
+// Sizes go into "%d" lines; a size beyond an int is shown as the largest int.
+int printable(uint64_t size) {
+  return size > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(size);
+}
+
+}  // namespace
+
+int32_t ArenaStartAcquisition(JNIEnv* env, jobject obj, ArenaCameraState* record) {
+  if (record->streaming == 1) return AC_ERR_SUCCESS;
+  const int32_t status = acDeviceStartStreamNumBuffersAndFlags(record->device, 16, 0);
+  if (status != AC_ERR_SUCCESS) {
+    logFormatted(env, obj, "Start Acquisition failed: %s\n", arenaErrorText());
+    return status;
+  }
+  record->streaming = 1;
+  return AC_ERR_SUCCESS;
+}
+
+int32_t ArenaGetVideoData(ArenaCameraState* record, uint8_t* destination, int32_t length, int32_t timeoutMs,
+                          DeferredLog& log) {
+  if (record->streaming != 1) {
+    log.formatted("Video is not running");
+    return kStatusNoData;
+  }
+  acBuffer buffer = nullptr;
+  int32_t status =
+      acDeviceGetBuffer(record->device, static_cast<uint64_t>(timeoutMs < 0 ? 0 : timeoutMs), &buffer);
+  if (status != AC_ERR_SUCCESS) {
+    log.formatted("GetVideoData failed: %s\n", arenaErrorText());
+    return status;
+  }
+  bool8_t incomplete = 0;
+  status = acBufferIsIncomplete(buffer, &incomplete);
+  if (status != AC_ERR_SUCCESS) {
+    log.formatted("GetVideoData: BufferIsIncomplete call failed: %s", arenaErrorText());
+    acDeviceRequeueBuffer(record->device, buffer);
+    return status;
+  }
+  if (incomplete) {
+    log.formatted("GetVideoData: BufferIsIncomplete: %s", arenaErrorText());
+    acDeviceRequeueBuffer(record->device, buffer);
+    return kStatusInvalidBuffer;
+  }
+  size_t height = 0;
+  size_t width = 0;
+  uint64_t pixelFormat = 0;
+  uint8_t* data = nullptr;
+  status = acImageGetHeight(buffer, &height) | acImageGetWidth(buffer, &width) |
+           acImageGetPixelFormat(buffer, &pixelFormat) | acImageGetData(buffer, &data);
+  if (status != AC_ERR_SUCCESS) {
+    acDeviceRequeueBuffer(record->device, buffer);
+    return status;
+  }
+  size_t filled = 0;
+  status = acBufferGetSizeFilled(buffer, &filled);
+  if (status != AC_ERR_SUCCESS) {
+    acDeviceRequeueBuffer(record->device, buffer);
+    return status;
+  }
+  const FrameView frame{pixelFormat, width, height, data, filled};
+  const uint64_t capacity = length < 0 ? 0 : static_cast<uint64_t>(length);
+  switch (deliverFrame(frame, destination, capacity)) {
+    case kDelivered:
+      break;
+    case kTooLarge:
+      log.formatted("ArenaGetVideoData: buffer size %d larger than qm buffer size %d\n",
+                    printable(deliveredBytes(frame)), static_cast<int>(length));
+      acDeviceRequeueBuffer(record->device, buffer);
+      return kStatusBufferTooSmall;
+    case kSourceTooShort:
+      log.formatted("ArenaGetVideoData: image data size %d smaller than its pixels need %d\n",
+                    printable(filled), printable(sourceBytes(frame)));
+      acDeviceRequeueBuffer(record->device, buffer);
+      return kStatusInvalidBuffer;
+    case kUnsupportedFormat:
+      log.formatted("ArenaGetVideoData: pixel format 0x%08x cannot be delivered\n",
+                    static_cast<unsigned>(pixelFormat));
+      acDeviceRequeueBuffer(record->device, buffer);
+      return kStatusInvalidBuffer;
+  }
+  return acDeviceRequeueBuffer(record->device, buffer);
+}

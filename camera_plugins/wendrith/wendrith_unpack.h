@@ -1,0 +1,43 @@
+// Delivery of one stream buffer into the host's frame array: copied as delivered, or unpacked from Mono10p /
+// Mono12p.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// One frame as the SDK describes it.
+struct FrameView {
+  uint64_t pixelFormat;  // PFNC value
+  uint64_t width;
+  uint64_t height;
+  const uint8_t* data;
+  uint64_t filledSize;  // bytes of data that the SDK filled
+};
+
+enum DeliveryResult : int32_t {
+  kDelivered = 0,
+  kTooLarge = 1,          // the frame needs more than the array holds: nothing written
+  kSourceTooShort = 2,    // packed data shorter than its pixels need: nothing written
+  kUnsupportedFormat = 3  // a format the plug-in cannot deliver: nothing written
+};
+
+// Bytes the frame occupies in the array once delivered: the filled size for the formats copied as
+// they come, one byte per pixel of whole groups of four for Mono10p, two bytes per pixel of whole
+// pairs for Mono12p. UINT64_MAX when the pixel count does not fit 64 bits.
+uint64_t deliveredBytes(const FrameView& frame);
+
+// Bytes of packed data that the whole groups (Mono10p) or pairs (Mono12p) occupy; the filled size
+// for every other format.
+uint64_t sourceBytes(const FrameView& frame);
+
+// Writes the frame into destination (capacity bytes) by its format. Reads at most sourceBytes and
+// writes at most deliveredBytes, and nothing unless the result is kDelivered.
+DeliveryResult deliverFrame(const FrameView& frame, uint8_t* destination, uint64_t capacity);
+
+// groups of 5 bytes, four 10-bit pixels each, least significant bit first, to the upper 8 bits of
+// each pixel: 4 bytes per group.
+void unpackMono10p(const uint8_t* source, uint8_t* destination, uint64_t groups);
+
+// pairs of 3 bytes, two 12-bit pixels each, to two little-endian 16-bit words per pair with the
+// pixel in the upper 12 bits.
+void unpackMono12p(const uint8_t* source, uint8_t* destination, uint64_t pairs);
