@@ -52,6 +52,10 @@ struct GuideScratch {
   size_t region_size;
   size_t coarse_ref_size;  // bytes held by coarse_ref and fine_ref
   size_t fine_ref_size;
+  uint8_t* sampled;  // the fine reference's every second row and column
+  size_t sampled_size;
+  int32_t guess_u;  // the window the coarse search tries first: the last hit, or the box's own
+  int32_t guess_v;
 };
 
 struct GuideState {

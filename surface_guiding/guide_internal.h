@@ -21,6 +21,24 @@ inline bool reserve_buffer(T** buffer, size_t* size, size_t count) {
 // Sizes the binning's working rows for a grey image of that many cells per row (once per start).
 bool reserve_bin_workspace(int32_t cells_per_row);
 
+// Sizes the row of column sums that the 5 x 5 means use, for rows of that many means (once per start).
+bool reserve_mean_workspace(int32_t means_per_row);
+
+// The 5 x 5 means of the grey frame centred on (x0 + j, y0 + i) for j < w, i < h, into out (rows
+// of out_stride bytes), with clamped coordinates past the edges.
+void mean5x5_block(const uint8_t* grey, int32_t width, int32_t height, int64_t x0, int64_t y0, int32_t w,
+                   int32_t h, uint8_t* out, size_t out_stride);
+
+// The gain and offset map (i - offset) x scale, clamped and truncated, into a 256-byte table.
+void fill_grey_map(uint8_t* table, uint8_t offset, double scale);
+
+// The grey frame of s->frame: the frame itself when it is 8-bit mono, else its conversion into the
+// state's working buffer (null when memory runs out).
+const uint8_t* grey_for_frame(GuideState* s);
+
+// Sizes every working buffer that measuring a frame of this state needs; false when memory runs out.
+bool reserve_measure_buffers(GuideState* s);
+
 inline int32_t clamp_index(int64_t v, int32_t n) {
   return v < 0 ? 0 : (v >= n ? n - 1 : static_cast<int32_t>(v));
 }

@@ -31,6 +31,7 @@ void release_guide_buffers(GuideState* s) {
   free(s->scratch.cells);
   free(s->scratch.sums);
   free(s->scratch.region);
+  free(s->scratch.sampled);
   memset(&s->scratch, 0, sizeof(s->scratch));
 }
 

@@ -1,4 +1,5 @@
 // Frame conversion to 8-bit grey, bit-depth detection, binning with smoothing, levels and the grey map.
+#include <emmintrin.h>
 #include <string.h>
 
 #include "guide_internal.h"
@@ -7,6 +8,49 @@ namespace {
 
 inline uint32_t sample16(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
+}
+
+// Blue, green and red of eight 16-bit colour pixels (48 bytes) in lane order 0 4 2 6 1 5 3 7:
+// three rounds of unpacking, each pairing the samples of pixels four, then two, apart.
+inline void deinterleave8(const uint8_t* p, __m128i* b, __m128i* g, __m128i* r) {
+  const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+  const __m128i x0 = _mm_unpacklo_epi16(a0, _mm_srli_si128(a1, 8));
+  const __m128i x1 = _mm_unpackhi_epi16(a0, _mm_slli_si128(a2, 8));
+  const __m128i x2 = _mm_unpacklo_epi16(a1, _mm_srli_si128(a2, 8));
+  const __m128i z0 = _mm_unpacklo_epi32(x0, _mm_srli_si128(x1, 8));
+  const __m128i z1 = _mm_unpackhi_epi32(x0, _mm_slli_si128(x2, 8));
+  const __m128i z2 = _mm_unpacklo_epi32(x1, _mm_srli_si128(x2, 8));
+  *b = _mm_unpacklo_epi64(z0, _mm_srli_si128(z1, 8));
+  *g = _mm_unpackhi_epi64(z0, _mm_slli_si128(z2, 8));
+  *r = _mm_unpacklo_epi64(z1, _mm_srli_si128(z2, 8));
+}
+
+// w x v for eight unsigned 16-bit samples, as two vectors of four 32-bit products (lanes 0-3, 4-7).
+inline void mul16x32(__m128i v, __m128i w, __m128i* lo, __m128i* hi) {
+  const __m128i l = _mm_mullo_epi16(v, w), h = _mm_mulhi_epu16(v, w);
+  *lo = _mm_unpacklo_epi16(l, h);
+  *hi = _mm_unpackhi_epi16(l, h);
+}
+
+// Grey values of eight 16-bit colour pixels with a shift of 8, as 16-bit lanes in raster order.
+// ((114 B + 587 G + 299 R) / 1000) >> 8 is the sum divided by 256000 = 2^11 x 125: the sum >> 11
+// stays below 32000, and a 16-bit multiply by 33555 >> 22 divides that by 125 exactly.
+inline __m128i grey8_bgr16(const uint8_t* p) {
+  __m128i b, g, r, b0, b1, g0, g1, r0, r1;
+  deinterleave8(p, &b, &g, &r);
+  mul16x32(b, _mm_set1_epi16(114), &b0, &b1);
+  mul16x32(g, _mm_set1_epi16(587), &g0, &g1);
+  mul16x32(r, _mm_set1_epi16(299), &r0, &r1);
+  const __m128i s0 = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(b0, g0), r0), 11);
+  const __m128i s1 = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(b1, g1), r1), 11);
+  __m128i q = _mm_srli_epi16(
+      _mm_mulhi_epu16(_mm_packs_epi32(s0, s1), _mm_set1_epi16(static_cast<int16_t>(33555))), 6);
+  // Lanes 0 4 2 6 1 5 3 7 back to 0..7.
+  q = _mm_shuffle_epi32(q, _MM_SHUFFLE(3, 1, 2, 0));
+  q = _mm_shufflehi_epi16(_mm_shufflelo_epi16(q, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(3, 1, 2, 0));
+  return _mm_shuffle_epi32(q, _MM_SHUFFLE(3, 1, 2, 0));
 }
 
 }  // namespace
@@ -24,41 +68,248 @@ void frame_to_mono8(const GuideState* s, uint8_t* out) {
     return;
   }
   const int32_t shift = s->bit_depth - 8;
+  size_t i = 0;
   if (!s->is_colour) {
-    for (size_t i = 0; i < n; ++i, f += 2) out[i] = static_cast<uint8_t>(sample16(f) >> shift);
+    if (shift >= 0 && shift <= 8) {
+      const __m128i count = _mm_cvtsi32_si128(shift), low = _mm_set1_epi16(0xFF);
+      for (; i + 16 <= n; i += 16, f += 32) {
+        const __m128i a = _mm_srl_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f)), count);
+        const __m128i b = _mm_srl_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 16)), count);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low)));
+      }
+    }
+    for (; i < n; ++i, f += 2) out[i] = static_cast<uint8_t>(sample16(f) >> shift);
     return;
   }
-  for (size_t i = 0; i < n; ++i, f += 6) {
+  if (shift == 8) {
+    for (; i + 16 <= n; i += 16, f += 96)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       _mm_packus_epi16(grey8_bgr16(f), grey8_bgr16(f + 48)));
+  }
+  for (; i < n; ++i, f += 6) {
     const uint32_t grey = (114u * sample16(f) + 587u * sample16(f + 2) + 299u * sample16(f + 4)) / 1000u;
     out[i] = static_cast<uint8_t>(grey >> shift);
   }
 }
 
 int32_t detect_bit_depth(const GuideState* s) {
-  const size_t row_samples = static_cast<size_t>(s->frame_width) * (s->is_colour ? 3u : 1u);
+  const size_t row_bytes = static_cast<size_t>(s->frame_width) * (s->is_colour ? 6u : 2u);
   const uint8_t* f = s->frame;
   uint32_t bits = 0;
-  for (int32_t r = 0; r < s->frame_height && !(bits & 0x8000u); ++r)
-    for (size_t i = 0; i < row_samples; ++i, f += 2) bits |= sample16(f);
+  for (int32_t r = 0; r < s->frame_height && !(bits & 0x8000u); ++r, f += row_bytes) {
+    size_t k = 0;
+    __m128i acc = _mm_setzero_si128();
+    for (; k + 16 <= row_bytes; k += 16)
+      acc = _mm_or_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + k)));
+    acc = _mm_or_si128(acc, _mm_srli_si128(acc, 8));
+    acc = _mm_or_si128(acc, _mm_srli_si128(acc, 4));
+    acc = _mm_or_si128(acc, _mm_srli_si128(acc, 2));
+    bits |= static_cast<uint32_t>(_mm_cvtsi128_si32(acc)) & 0xFFFFu;
+    for (; k < row_bytes; k += 2) bits |= sample16(f + k);
+  }
   int32_t length = 1;
   while (bits >> length) ++length;
   return length < 9 ? 9 : length;
 }
 
+// ----- binning and smoothing -----
+
 namespace {
 
-// Working rows of the binning: one accumulator per cell column and two saved cell rows for the
-// smoothing. Module-level so that binning a frame allocates nothing once a start has sized it.
+// Exact division of unsigned 16-bit values by a constant d (the round-up method with a fix-up
+// add): q = (t + ((n - t) >> 1)) >> (l - 1) with t = mulhi(n, m), l = ceil(log2 d).
+struct Divider16 {
+  uint32_t d;
+  __m128i m;
+  __m128i shift;
+};
+
+Divider16 make_divider(uint32_t d) {
+  Divider16 v;
+  v.d = d;
+  int32_t l = 0;
+  while ((1u << l) < d) ++l;
+  const uint32_t m = d > 1 ? static_cast<uint32_t>((65536ull * ((1ull << l) - d)) / d + 1) : 0;
+  v.m = _mm_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(m)));
+  v.shift = _mm_cvtsi32_si128(l > 0 ? l - 1 : 0);
+  return v;
+}
+
+inline __m128i divide16(const Divider16& v, __m128i n) {
+  if (v.d == 1) return n;
+  const __m128i t = _mm_mulhi_epu16(n, v.m);
+  return _mm_srl_epi16(_mm_add_epi16(t, _mm_srli_epi16(_mm_sub_epi16(n, t), 1)), v.shift);
+}
+
+inline uint32_t hsum_sad(__m128i sad) {
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(sad)) + static_cast<uint32_t>(_mm_extract_epi16(sad, 4));
+}
+
+// The sums of the bx pixels of each of the cw cells of one pixel row (bx at most 257, so that a
+// sum fits 16 bits).
+void row_cell_sums(const uint8_t* p, int32_t cw, int32_t bx, uint16_t* sums) {
+  const __m128i zero = _mm_setzero_si128();
+  int32_t j = 0;
+  if (bx == 8) {
+    // Four 16-byte loads give eight cell sums in lanes 0 2 4 6 1 3 5 7.
+    for (; j + 8 <= cw; j += 8, p += 64) {
+      const __m128i s0 = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero);
+      const __m128i s1 = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), zero);
+      const __m128i s2 = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), zero);
+      const __m128i s3 = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)), zero);
+      const __m128i v = _mm_or_si128(_mm_or_si128(s0, _mm_slli_epi64(s1, 16)),
+                                     _mm_or_si128(_mm_slli_epi64(s2, 32), _mm_slli_epi64(s3, 48)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + j), _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8)));
+    }
+  }
+  if (bx >= 8) {
+    for (; j < cw; ++j) {
+      int32_t k = 0;
+      __m128i acc = zero;
+      for (; k + 16 <= bx; k += 16)
+        acc =
+            _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)), zero));
+      if (k + 8 <= bx) {
+        acc =
+            _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k)), zero));
+        k += 8;
+      }
+      uint32_t sum = hsum_sad(acc);
+      for (; k < bx; ++k) sum += p[k];
+      sums[j] = static_cast<uint16_t>(sum);
+      p += bx;
+    }
+    return;
+  }
+  for (; j < cw; ++j, p += bx) {
+    uint32_t sum = 0;
+    for (int32_t k = 0; k < bx; ++k) sum += p[k];
+    sums[j] = static_cast<uint16_t>(sum);
+  }
+}
+
+// Working rows of the binning: the row's cell sums, the running sums of row means (both padded
+// to whole vectors) and two saved cell rows with a row of column sums for the smoothing.
+// Module-level so that binning a frame allocates nothing once a start has sized it.
 uint8_t* bin_work = nullptr;
 size_t bin_work_size = 0;
+
+size_t padded(int32_t cw) {
+  return (static_cast<size_t>(cw) + 15) & ~static_cast<size_t>(7);
+}
 
 }  // namespace
 
 bool reserve_bin_workspace(int32_t cells_per_row) {
   if (cells_per_row < 0) return false;
-  const size_t cw = static_cast<size_t>(cells_per_row);
-  return reserve_buffer(&bin_work, &bin_work_size, cw * sizeof(uint32_t) + 2 * cw + 64);
+  const size_t n = padded(cells_per_row);
+  return reserve_buffer(&bin_work, &bin_work_size, n * (3 * sizeof(uint16_t) + 2) + 64);
 }
+
+namespace {
+
+// The plain form for bins too large for 16-bit sums.
+void cell_means_wide(const uint8_t* grey, int32_t width, uint8_t* out, int32_t cw, int32_t ch, int32_t bx,
+                     int32_t by) {
+  for (int32_t i = 0; i < ch; ++i) {
+    for (int32_t j = 0; j < cw; ++j) {
+      uint32_t rows = 0;
+      for (int32_t r = i * by; r < i * by + by; ++r) {
+        const uint8_t* p =
+            grey + static_cast<size_t>(r) * static_cast<size_t>(width) + static_cast<size_t>(j) * bx;
+        uint32_t sum = 0;
+        for (int32_t k = 0; k < bx; ++k) sum += p[k];
+        rows += sum / static_cast<uint32_t>(bx);
+      }
+      out[static_cast<size_t>(i) * cw + j] = static_cast<uint8_t>(rows / static_cast<uint32_t>(by));
+    }
+  }
+}
+
+void cell_means(const uint8_t* grey, int32_t width, uint8_t* out, int32_t cw, int32_t ch, int32_t bx,
+                int32_t by) {
+  const size_t n = padded(cw);
+  uint16_t* sums = reinterpret_cast<uint16_t*>(bin_work);
+  uint16_t* acc = sums + n;
+  memset(sums, 0, n * sizeof(uint16_t));
+  const Divider16 dx = make_divider(static_cast<uint32_t>(bx)), dy = make_divider(static_cast<uint32_t>(by));
+  for (int32_t i = 0; i < ch; ++i) {
+    memset(acc, 0, n * sizeof(uint16_t));
+    for (int32_t r = i * by; r < i * by + by; ++r) {
+      row_cell_sums(grey + static_cast<size_t>(r) * static_cast<size_t>(width), cw, bx, sums);
+      for (size_t j = 0; j < n; j += 8) {
+        __m128i* a = reinterpret_cast<__m128i*>(acc + j);
+        const __m128i q = divide16(dx, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + j)));
+        _mm_storeu_si128(a, _mm_add_epi16(_mm_loadu_si128(a), q));
+      }
+    }
+    uint8_t* o = out + static_cast<size_t>(i) * cw;
+    int32_t j = 0;
+    for (; j + 16 <= cw; j += 16) {
+      const __m128i q0 = divide16(dy, _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + j)));
+      const __m128i q1 = divide16(dy, _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + j + 8)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + j), _mm_packus_epi16(q0, q1));
+    }
+    for (; j < cw; ++j) o[j] = static_cast<uint8_t>(acc[j] / static_cast<uint32_t>(by));
+  }
+}
+
+// x / 9 for sums below 32768: (x * 7282) >> 16.
+inline __m128i div9(__m128i x) {
+  return _mm_mulhi_epu16(x, _mm_set1_epi16(7282));
+}
+
+// Smooths one cell row: `line` holds, per column, the weighted sum of the three rows that the row
+// takes (the rows above, at and below it; or its own row twice and its neighbour once on the top
+// and bottom rows); the columns then sum three of those, the edge columns their own twice.
+void smooth_row(const uint16_t* line, uint8_t* o, int32_t cw, bool edge_row, const uint8_t* own,
+                const uint8_t* neighbour) {
+  int32_t j = 1;
+  for (; j + 16 <= cw - 1; j += 16) {
+    const uint16_t* c = line + j;
+    const __m128i a = _mm_add_epi16(_mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c - 1)),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(c))),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 1)));
+    const __m128i b = _mm_add_epi16(_mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 7)),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 8))),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 9)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + j), _mm_packus_epi16(div9(a), div9(b)));
+  }
+  for (; j < cw - 1; ++j) o[j] = static_cast<uint8_t>((line[j - 1] + line[j] + line[j + 1]) / 9u);
+  if (edge_row) {
+    o[0] = static_cast<uint8_t>((6u * own[0] + own[1] + neighbour[0] + neighbour[1]) / 9u);
+    o[cw - 1] =
+        static_cast<uint8_t>((6u * own[cw - 1] + own[cw - 2] + neighbour[cw - 1] + neighbour[cw - 2]) / 9u);
+  } else {
+    o[0] = static_cast<uint8_t>((2u * line[0] + line[1]) / 9u);
+    o[cw - 1] = static_cast<uint8_t>((2u * line[cw - 1] + line[cw - 2]) / 9u);
+  }
+}
+
+// line[j] = wa x a[j] + b[j] + c[j] (c may be null) for bytes, as 16-bit sums.
+void column_sums(uint16_t* line, int32_t cw, const uint8_t* a, int32_t wa, const uint8_t* b,
+                 const uint8_t* c) {
+  const __m128i zero = _mm_setzero_si128();
+  int32_t j = 0;
+  for (; j + 16 <= cw; j += 16) {
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j));
+    const __m128i vc = c ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + j)) : zero;
+    __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(vb, zero), _mm_unpacklo_epi8(vc, zero));
+    __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(vb, zero), _mm_unpackhi_epi8(vc, zero));
+    __m128i alo = _mm_unpacklo_epi8(va, zero), ahi = _mm_unpackhi_epi8(va, zero);
+    if (wa == 2) {
+      alo = _mm_add_epi16(alo, alo);
+      ahi = _mm_add_epi16(ahi, ahi);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + j), _mm_add_epi16(lo, alo));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + j + 8), _mm_add_epi16(hi, ahi));
+  }
+  for (; j < cw; ++j) line[j] = static_cast<uint16_t>(wa * a[j] + b[j] + (c ? c[j] : 0));
+}
+
+}  // namespace
 
 bool bin_and_smooth_frame(const uint8_t* grey, int32_t width, int32_t height, uint8_t* out, int32_t bx,
                           int32_t by) {
@@ -66,57 +317,110 @@ bool bin_and_smooth_frame(const uint8_t* grey, int32_t width, int32_t height, ui
   const int32_t cw = width / bx;
   const int32_t ch = height / by;
   if (cw < 2 || ch < 2 || !reserve_bin_workspace(cw)) return false;
-  uint32_t* rows = reinterpret_cast<uint32_t*>(bin_work);
-  uint8_t* prev = bin_work + static_cast<size_t>(cw) * sizeof(uint32_t);
-  uint8_t* cur = prev + cw;
   // Cell means of truncated row means, written into the output first and smoothed there.
-  for (int32_t i = 0; i < ch; ++i) {
-    for (int32_t j = 0; j < cw; ++j) rows[j] = 0;
-    for (int32_t r = i * by; r < i * by + by; ++r) {
-      const uint8_t* p = grey + static_cast<size_t>(r) * static_cast<size_t>(width);
-      for (int32_t j = 0; j < cw; ++j, p += bx) {
-        uint32_t sum = 0;
-        for (int32_t k = 0; k < bx; ++k) sum += p[k];
-        rows[j] += sum / static_cast<uint32_t>(bx);
-      }
-    }
-    uint8_t* cells = out + static_cast<size_t>(i) * cw;
-    for (int32_t j = 0; j < cw; ++j) cells[j] = static_cast<uint8_t>(rows[j] / static_cast<uint32_t>(by));
-  }
-  // Smoothing in place: the cell rows above and at the current one are kept as they were.
+  if (bx > 257 || by > 257)
+    cell_means_wide(grey, width, out, cw, ch, bx, by);
+  else
+    cell_means(grey, width, out, cw, ch, bx, by);
+
+  const size_t n = padded(cw);
+  uint16_t* line = reinterpret_cast<uint16_t*>(bin_work) + 2 * n;
+  uint8_t* prev = bin_work + 3 * n * sizeof(uint16_t);
+  uint8_t* cur = prev + n;
+  // In place: the cell rows above and at the current one are kept as they were.
   for (int32_t i = 0; i < ch; ++i) {
     uint8_t* o = out + static_cast<size_t>(i) * cw;
     uint8_t* keep = prev;
     prev = cur;
     cur = keep;
     memcpy(cur, o, static_cast<size_t>(cw));
-    const uint8_t* up = i > 0 ? prev : nullptr;
-    const uint8_t* down = i < ch - 1 ? o + cw : nullptr;
-    // The row that the edge rows count twice and the one they take once.
-    const uint8_t* twice = cur;
-    const uint8_t* once = up ? up : down;
-    if (i == ch - 1) once = prev;
-    for (int32_t j = 0; j < cw; ++j) {
-      const bool left = j == 0, right = j == cw - 1;
-      uint32_t sum;
-      if (up && down) {
-        if (left || right) {
-          const int32_t nj = left ? 1 : cw - 2;
-          sum = 2u * (up[j] + cur[j] + down[j]) + up[nj] + cur[nj] + down[nj];
-        } else {
-          sum = static_cast<uint32_t>(up[j - 1]) + up[j] + up[j + 1] + cur[j - 1] + cur[j] + cur[j + 1] +
-                down[j - 1] + down[j] + down[j + 1];
-        }
-      } else if (left || right) {
-        const int32_t nj = left ? 1 : cw - 2;
-        sum = 6u * twice[j] + twice[nj] + once[j] + once[nj];
-      } else {
-        sum = 2u * (twice[j - 1] + twice[j] + twice[j + 1]) + once[j - 1] + once[j] + once[j + 1];
-      }
-      o[j] = static_cast<uint8_t>(sum / 9);
+    if (i == 0) {
+      column_sums(line, cw, cur, 2, o + cw, nullptr);
+      smooth_row(line, o, cw, true, cur, o + cw);
+    } else if (i == ch - 1) {
+      column_sums(line, cw, cur, 2, prev, nullptr);
+      smooth_row(line, o, cw, true, cur, prev);
+    } else {
+      column_sums(line, cw, cur, 1, prev, o + cw);
+      smooth_row(line, o, cw, false, cur, nullptr);
     }
   }
   return true;
+}
+
+// ----- 5 x 5 means -----
+
+namespace {
+
+// One row of column sums of five frame rows; module-level like the binning's rows.
+uint16_t* mean_work = nullptr;
+size_t mean_work_size = 0;
+
+// x / 25 for sums up to 6375: ((x * 5243) >> 16) >> 1.
+inline __m128i div25(__m128i x) {
+  return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(5243)), 1);
+}
+
+}  // namespace
+
+bool reserve_mean_workspace(int32_t means_per_row) {
+  return means_per_row >= 0 &&
+         reserve_buffer(&mean_work, &mean_work_size, static_cast<size_t>(means_per_row) + 32);
+}
+
+void mean5x5_block(const uint8_t* grey, int32_t width, int32_t height, int64_t x0, int64_t y0, int32_t w,
+                   int32_t h, uint8_t* out, size_t out_stride) {
+  if (w <= 0 || h <= 0) return;
+  if (!reserve_mean_workspace(w)) {
+    for (int32_t i = 0; i < h; ++i)
+      for (int32_t j = 0; j < w; ++j)
+        out[static_cast<size_t>(i) * out_stride + j] = mean5x5_clamped(grey, width, height, x0 + j, y0 + i);
+    return;
+  }
+  uint16_t* cs = mean_work;
+  const int32_t n = w + 4;  // column sums for frame columns x0 - 2 .. x0 + w + 1
+  const bool inside = x0 - 2 >= 0 && x0 + w + 1 < width;
+  const __m128i zero = _mm_setzero_si128();
+  for (int32_t i = 0; i < h; ++i) {
+    const uint8_t* rows[5];
+    for (int32_t k = 0; k < 5; ++k)
+      rows[k] = grey + static_cast<size_t>(clamp_index(y0 + i + k - 2, height)) * static_cast<size_t>(width);
+    if (inside) {
+      const size_t base = static_cast<size_t>(x0 - 2);
+      int32_t e = 0;
+      for (; e + 16 <= n; e += 16) {
+        __m128i lo = zero, hi = zero;
+        for (int32_t k = 0; k < 5; ++k) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + base + e));
+          lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+          hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cs + e), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cs + e + 8), hi);
+      }
+      for (; e < n; ++e)
+        cs[e] = static_cast<uint16_t>(rows[0][base + e] + rows[1][base + e] + rows[2][base + e] +
+                                      rows[3][base + e] + rows[4][base + e]);
+    } else {
+      for (int32_t e = 0; e < n; ++e) {
+        const size_t c = static_cast<size_t>(clamp_index(x0 - 2 + e, width));
+        cs[e] = static_cast<uint16_t>(rows[0][c] + rows[1][c] + rows[2][c] + rows[3][c] + rows[4][c]);
+      }
+    }
+    uint8_t* o = out + static_cast<size_t>(i) * out_stride;
+    int32_t j = 0;
+    for (; j + 16 <= w; j += 16) {
+      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cs + j));
+      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cs + j + 8));
+      for (int32_t k = 1; k < 5; ++k) {
+        a = _mm_add_epi16(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cs + j + k)));
+        b = _mm_add_epi16(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cs + j + 8 + k)));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + j), _mm_packus_epi16(div25(a), div25(b)));
+    }
+    for (; j < w; ++j)
+      o[j] = static_cast<uint8_t>((cs[j] + cs[j + 1] + cs[j + 2] + cs[j + 3] + cs[j + 4]) / 25u);
+  }
 }
 
 GreyLevels dark_bright_levels(const uint8_t* image, int32_t width, int32_t height) {
@@ -157,10 +461,29 @@ void build_stretch_table(GuideState* s, uint8_t dark, uint8_t bright) {
   for (int32_t i = 0; i < 256; ++i) s->grey_table[i] = map_value(i, dark, scale);
 }
 
+void fill_grey_map(uint8_t* table, uint8_t offset, double scale) {
+  // Two entries at a time in double precision: (i - offset) x scale, not-a-number to 0 (max
+  // returns its second operand then), clamped to 255, truncated.
+  const __m128d g = _mm_set1_pd(scale), zero = _mm_setzero_pd(), top = _mm_set1_pd(255.0);
+  __m128d d = _mm_set_pd(1.0 - offset, 0.0 - offset);
+  const __m128d two = _mm_set1_pd(2.0);
+  for (int32_t i = 0; i < 256; i += 8) {
+    __m128i q[4];
+    for (int32_t k = 0; k < 4; ++k) {
+      const __m128d v = _mm_min_pd(_mm_max_pd(_mm_mul_pd(d, g), zero), top);
+      q[k] = _mm_cvttpd_epi32(v);
+      d = _mm_add_pd(d, two);
+    }
+    const __m128i lo = _mm_unpacklo_epi64(q[0], q[1]), hi = _mm_unpacklo_epi64(q[2], q[3]);
+    const __m128i w = _mm_packs_epi32(lo, hi);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(table + i), _mm_packus_epi16(w, w));
+  }
+}
+
 void fill_stretch_table(GuideState* s, uint8_t offset, double scale) {
   s->grey_key_dark = 255;
   s->grey_key_bright = 0;
-  for (int32_t i = 0; i < 256; ++i) s->grey_table[i] = map_value(i, offset, scale);
+  fill_grey_map(s->grey_table, offset, scale);
 }
 
 void apply_grey_table(uint8_t* image, int32_t width, int32_t height, const uint8_t* table) {

@@ -45,12 +45,18 @@ uint8_t margin_cell(const uint8_t* grey, int32_t width, int32_t height, int64_t 
                     int32_t by, int32_t I, int32_t J) {
   const int64_t top = y - by + static_cast<int64_t>(I) * by;
   const int64_t left = x - bx + static_cast<int64_t>(J) * bx;
+  const bool inside = left >= 0 && left + bx <= width;
   uint32_t rows = 0;
   for (int32_t rr = 0; rr < by; ++rr) {
     const uint8_t* row =
         grey + static_cast<size_t>(clamp_index(top + rr, height)) * static_cast<size_t>(width);
     uint32_t sum = 0;
-    for (int32_t k = 0; k < bx; ++k) sum += row[clamp_index(left + k, width)];
+    if (inside) {
+      const uint8_t* p = row + left;
+      for (int32_t k = 0; k < bx; ++k) sum += p[k];
+    } else {
+      for (int32_t k = 0; k < bx; ++k) sum += row[clamp_index(left + k, width)];
+    }
     rows += sum / static_cast<uint32_t>(bx);
   }
   return static_cast<uint8_t>(rows / static_cast<uint32_t>(by));
@@ -62,10 +68,7 @@ void cut_reference(const GuideState* s, int32_t w, int32_t h, int32_t x, int32_t
                    int32_t bx, int32_t by, uint8_t* out) {
   const int32_t width = s->frame_width, height = s->frame_height;
   if (bx == 1 && by == 1) {
-    for (int32_t i = 0; i < h; ++i)
-      for (int32_t j = 0; j < w; ++j)
-        out[static_cast<size_t>(i) * w + j] =
-            mean5x5_clamped(grey, width, height, static_cast<int64_t>(x) + j, static_cast<int64_t>(y) + i);
+    mean5x5_block(grey, width, height, x, y, w, h, out, static_cast<size_t>(w));
     return;
   }
   const int32_t cw = w / bx, ch = h / by;
@@ -119,6 +122,35 @@ bool build_fine_reference(GuideState* s, int32_t x, int32_t y, const uint8_t* gr
   return true;
 }
 
+const uint8_t* grey_for_frame(GuideState* s) {
+  if (s->is_8bit && !s->is_colour) return s->frame;
+  GuideScratch& m = s->scratch;
+  if (!reserve_buffer(&m.grey, &m.grey_size,
+                      static_cast<size_t>(s->frame_width) * static_cast<size_t>(s->frame_height)))
+    return nullptr;
+  frame_to_mono8(s, m.grey);
+  return m.grey;
+}
+
+bool reserve_measure_buffers(GuideState* s) {
+  GuideScratch& m = s->scratch;
+  const int32_t nx = s->frame_width / s->bin_x, ny = s->frame_height / s->bin_y;
+  const int32_t rw = s->box_w + 2 * s->bin_x, rh = s->box_h + 2 * s->bin_y;
+  const size_t cells = static_cast<size_t>(nx) * static_cast<size_t>(ny);
+  const size_t region = static_cast<size_t>(rw) * static_cast<size_t>(rh);
+  const size_t integral = static_cast<size_t>(nx + 1) * static_cast<size_t>(ny + 1);
+  const size_t sampled = static_cast<size_t>((s->box_w + 1) / 2) * static_cast<size_t>((s->box_h + 1) / 2);
+  if (!(s->is_8bit && !s->is_colour) &&
+      !reserve_buffer(&m.grey, &m.grey_size,
+                      static_cast<size_t>(s->frame_width) * static_cast<size_t>(s->frame_height)))
+    return false;
+  return reserve_buffer(&m.cells, &m.cells_size, cells) &&
+         reserve_buffer(&m.region, &m.region_size, region) &&
+         reserve_buffer(&m.sums, &m.sums_size, region > integral ? region : integral) &&
+         reserve_buffer(&m.sampled, &m.sampled_size, sampled) && reserve_bin_workspace(nx) &&
+         reserve_mean_workspace(rw);
+}
+
 int32_t setup_box(GuideState* s, const GuideFrame* frame, int32_t width, int32_t height, bool is_8bit,
                   bool is_colour, int32_t x, int32_t y, int32_t w, int32_t h) {
   s->frame = frame;
@@ -152,19 +184,14 @@ int32_t setup_box(GuideState* s, const GuideFrame* frame, int32_t width, int32_t
   s->coarse_cells_x = w / s->bin_x;
   s->coarse_cells_y = h / s->bin_y;
   // Everything a measurement needs is sized now, so that no frame allocates.
-  GuideScratch& m = s->scratch;
-  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-  const size_t cells = static_cast<size_t>(width / s->bin_x) * static_cast<size_t>(height / s->bin_y);
-  const size_t region = static_cast<size_t>(w + 2 * s->bin_x) * static_cast<size_t>(h + 2 * s->bin_y);
-  if (!reserve_buffer(&m.grey, &m.grey_size, pixels) || !reserve_buffer(&m.cells, &m.cells_size, cells) ||
-      !reserve_buffer(&m.region, &m.region_size, region) || !reserve_bin_workspace(width / s->bin_x))
-    return GUIDE_FRAME_TOO_SMALL;
-
-  frame_to_mono8(s, m.grey);
-  if (!build_coarse_reference(s, s->box_x, s->box_y, m.grey) ||
-      !build_fine_reference(s, s->box_x, s->box_y, m.grey)) {
+  if (!reserve_measure_buffers(s)) return GUIDE_FRAME_TOO_SMALL;
+  const uint8_t* grey = grey_for_frame(s);
+  if (!grey || !build_coarse_reference(s, s->box_x, s->box_y, grey) ||
+      !build_fine_reference(s, s->box_x, s->box_y, grey)) {
     drop_references(s);
     return GUIDE_FRAME_TOO_SMALL;
   }
+  s->scratch.guess_u = s->box_x / s->bin_x;
+  s->scratch.guess_v = s->box_y / s->bin_y;
   return GUIDE_OK;
 }
