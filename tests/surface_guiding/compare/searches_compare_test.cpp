@@ -243,5 +243,46 @@ TEST(SearchesMatchTheModel, AutomaticBoxOfEveryFormatAndKindOfFrame) {
   }
 }
 
+// Larger frames than the tests above, with larger bins and longer rows: an automatic start and a
+// short stream with a refresh, 8-bit mono and 16-bit colour.
+TEST(SearchesMatchTheModel, AutomaticStartAndStreamOnLargerFrames) {
+  Rng rng(205);
+  const Format formats[] = {{true, false, 8}, {false, true, 16}};
+  const int32_t sizes[][2] = {{640, 480}, {1000, 563}};
+  for (int i = 0; i < 2; ++i) {
+    const Format& f = formats[i];
+    const int32_t W = sizes[i][0], H = sizes[i][1];
+    const guide_frames::Surface surface{rng.next()};
+    const std::vector<uint8_t> start = guide_frames::render(W, H, f, surface, {});
+    ref::State r;
+    ref::Box want_box;
+    LibState lib;
+    last_auto_box = AutoBox{-1, -1, 1, 1};
+    const int32_t want = ref::select_auto_box(r, want_box, start.data(), W, H, f.is_8bit, f.is_colour);
+    ASSERT_EQ(select_auto_box(lib.s, start.data(), W, H, f.is_8bit, f.is_colour), want) << describe(f);
+    ASSERT_EQ(want, 0) << describe(f);
+    EXPECT_EQ(last_auto_box.x, want_box.x) << describe(f);
+    EXPECT_EQ(last_auto_box.y, want_box.y) << describe(f);
+    EXPECT_EQ(last_auto_box.w, want_box.w) << describe(f);
+    EXPECT_EQ(last_auto_box.h, want_box.h) << describe(f);
+    ASSERT_TRUE(same_state(lib.s, r)) << describe(f);
+    for (int step = 0; step < 4; ++step) {
+      const int32_t sx = rng.range(-20, 20), sy = rng.range(-20, 20);
+      const std::vector<uint8_t> frame = shifted_frame(W, H, f, surface, sx, sy, rng, 0.2, 0.01);
+      r.refresh_requested = lib->refresh_requested = step == 1;
+      int32_t want_dx = 0, want_dy = 0, dx = 0, dy = 0;
+      const int32_t want_result = ref::measure_offset(r, frame.data(), &want_dx, &want_dy);
+      ASSERT_EQ(measure_offset(lib.s, frame.data(), &dx, &dy), want_result)
+          << describe(f) << " step " << step;
+      EXPECT_EQ(want_result, 0) << describe(f) << " step " << step;
+      EXPECT_EQ(dx, want_dx) << describe(f) << " step " << step;
+      EXPECT_EQ(dy, want_dy) << describe(f) << " step " << step;
+      EXPECT_EQ(want_dx, sx) << describe(f) << " step " << step;
+      EXPECT_EQ(want_dy, sy) << describe(f) << " step " << step;
+      ASSERT_TRUE(same_state(lib.s, r)) << describe(f) << " step " << step;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace compare
