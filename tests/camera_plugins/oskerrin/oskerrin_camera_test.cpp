@@ -1,0 +1,661 @@
+// Oskerrin tests: camera list, opening and closing, properties, switches and the link check.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "oskerrin_fixture.h"
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+using Oskerrin = OskerrinTest;
+
+// Camera list.
+
+TEST_F(Oskerrin, NumberCamsLogsTheCountOnlyWhenItDiffersFromTheLastOneLogged) {
+  EXPECT_EQ(O(libNumberCams)(env(), obj()), 2);
+  EXPECT_EQ(O(libNumberCams)(env(), obj()), 2);
+  EXPECT_THAT(log(), ElementsAre("Number of cameras is 2"));
+  spinControlClearCameras();
+  EXPECT_EQ(O(libNumberCams)(env(), obj()), 0);
+  EXPECT_THAT(log(), ElementsAre("Number of cameras is 2", "Number of cameras is 0"));
+}
+
+TEST_F(Oskerrin, NumberCamsFindingNoCameraAtFirstLogsNothing) {
+  spinControlClearCameras();
+  EXPECT_EQ(O(libNumberCams)(env(), obj()), 0);
+  EXPECT_THAT(log(), IsEmpty());
+}
+
+TEST_F(Oskerrin, EveryEnumerationEmptiesAndRefillsTheListOfOneSystemInstance) {
+  O(libNumberCams)(env(), obj());
+  O(libCheckLink)(env(), obj());
+  EXPECT_THAT(sdkCalls("System::"),
+              ElementsAre("System::GetInstance", "System::GetCameras interfaces=1 cameras=1",
+                          "System::GetCameras interfaces=1 cameras=1"));
+  EXPECT_EQ(sdkCalls("CameraList::Clear").size(), 1u);
+  EXPECT_EQ(spinControlSystemInstances(), 1);
+}
+
+TEST_F(Oskerrin, CheckLinkAnswersZeroOnlyWhenACameraIsFound) {
+  EXPECT_EQ(O(libCheckLink)(env(), obj()), 0);
+  spinControlClearCameras();
+  EXPECT_EQ(O(libCheckLink)(env(), obj()), 1);
+  EXPECT_THAT(log(), IsEmpty());
+}
+
+TEST_F(Oskerrin, CheckLinkAnswersOneWithTheExceptionLineWhenTheSdkCannotBeReached) {
+  spinControlFailCall("System::GetInstance", "no transport layer", 311, 0, -1);
+  EXPECT_EQ(O(libCheckLink)(env(), obj()), 1);
+  EXPECT_EQ(O(libNumberCams)(env(), obj()), 0);
+  EXPECT_EQ(log().front(), "System::GetInstance: Caught exception 'no transport layer' @ line 311");
+}
+
+TEST_F(Oskerrin, CamNamesSeparatesTheModelNamesWithoutATrailingSeparator) {
+  jstring names = O(libCamNames)(env(), obj());
+  EXPECT_EQ(javaText(names), "Kestrel KX-U3-23S6M!!Kestrel KX-U3-51S5C");
+  spinControlClearCameras();
+  EXPECT_EQ(javaText(O(libCamNames)(env(), obj())), "");
+}
+
+TEST_F(Oskerrin, CamNamesFillsAScratchRecordAndLeavesTheCameraRecordAlone) {
+  O(libCamNames)(env(), obj());
+  EXPECT_STREQ(oskerrin.camera.modelText, "");
+  EXPECT_EQ(oskerrin.camera.cameraIndex, 0);
+}
+
+// Sixteen names of 62 characters make 16 * 62 + 15 * 2 = 1022 characters: the most there is room for.
+TEST_F(Oskerrin, CamNamesStopsBeforeTheTextWouldReach1024Bytes) {
+  const std::string name62(62, 'N');
+  spinControlClearCameras();
+  for (int i = 0; i < 16; ++i) spinControlAddCamera(name62.c_str(), 640, 480, "None");
+  const std::string sixteen = javaText(O(libCamNames)(env(), obj()));
+  EXPECT_EQ(sixteen.size(), 1022u);
+  EXPECT_THAT(log(), IsEmpty());
+  spinControlAddCamera(name62.c_str(), 640, 480, "None");
+  EXPECT_EQ(javaText(O(libCamNames)(env(), obj())), sixteen);
+  EXPECT_THAT(log(), ElementsAre("Reached max length of camera name buffer"));
+}
+
+TEST_F(Oskerrin, CamNamesListsACameraWhoseInformationCannotBeReadAsUnknownInItsPlace) {
+  spinControlFailCall("CameraList::GetByIndex index=0", "device gone", 42, 0, 1);
+  EXPECT_EQ(javaText(O(libCamNames)(env(), obj())), "unknown!!Kestrel KX-U3-51S5C");
+  EXPECT_THAT(log(), ElementsAre("CameraList::GetByIndex: Caught exception 'device gone' @ line 42"));
+}
+
+// Identification texts hold 62 characters: a longer one, or one the host could not take as a
+// string, is replaced by "unknown", never cut.
+struct DeviceText {
+  const char* text;
+  const char* stored;
+};
+
+class OskerrinDeviceText : public OskerrinTest, public testing::WithParamInterface<DeviceText> {};
+
+TEST_P(OskerrinDeviceText, ModelTextIsStoredWholeOrAsUnknown) {
+  spinControlSetString(kMono, SPIN_MAP_DEVICE, "DeviceModelName", GetParam().text);
+  open(kMono);
+  EXPECT_EQ(javaText(O(libGetCameraModel)(env(), obj())), GetParam().stored);
+  EXPECT_EQ(javaText(O(libGetCameraUniqueID)(env(), obj())), GetParam().stored);
+}
+
+const std::string k62(62, 'm');
+const std::string k63(63, 'm');
+const std::string k200(200, 'm');
+INSTANTIATE_TEST_SUITE_P(Texts, OskerrinDeviceText,
+                         testing::Values(DeviceText{k62.c_str(), k62.c_str()},
+                                         DeviceText{k63.c_str(), "unknown"},
+                                         DeviceText{k200.c_str(), "unknown"},
+                                         DeviceText{"Kamera \xc3\xa9", "unknown"}, DeviceText{"", ""}));
+
+// Opening.
+
+TEST_F(Oskerrin, InitCamWithoutAnEnumerationFailsForWantOfACameraList) {
+  EXPECT_EQ(O(libInitCam)(env(), obj(), 0), 3);
+  EXPECT_THAT(log(),
+              ElementsAre("libInitCam 0", "PGRGetCameraInfo: No camera list", "could not pull camera info"));
+  O(libNumberCams)(env(), obj());
+  EXPECT_EQ(O(libInitCam)(env(), obj(), 0), 0);
+}
+
+TEST_F(Oskerrin, InitCamAfterACloseNeedsANewEnumeration) {
+  open(kMono);
+  O(libCloseCam)(env(), obj());
+  EXPECT_EQ(O(libInitCam)(env(), obj(), 0), 3);
+  EXPECT_EQ(log()[2], "PGRGetCameraInfo: No camera list");
+}
+
+TEST_F(Oskerrin, InitCamWithAnIndexBeyondTheListNamesTheIndex) {
+  O(libNumberCams)(env(), obj());
+  forget();
+  EXPECT_EQ(O(libInitCam)(env(), obj(), 5), 3);
+  EXPECT_THAT(log(), ElementsAre("libInitCam 5", "PGRGetCameraInfo: Invalid camera index 5\n",
+                                 "could not pull camera info"));
+  EXPECT_THAT(sdkCalls("Camera::Init"), IsEmpty());
+}
+
+TEST_F(Oskerrin, InitCamOpensTheMonoCameraWithItsStartUpSettingsAndLogsEachStep) {
+  O(libNumberCams)(env(), obj());
+  forget();
+  EXPECT_EQ(O(libInitCam)(env(), obj(), kMono), 0);
+  EXPECT_THAT(log(),
+              ElementsAre("libInitCam 0", "libInitCam: Init camera 0", "PGRSetMode7: Mode7 enabled",
+                          "PGROnBoardColorControl: Cannot write OnBoardColorProcessEnabled",
+                          "USB Device Current speed is now 'SuperSpeed'", "Device Link Speed is '500000000'",
+                          "Throughput Link Speed Limit is '380000000'",
+                          "Try to set ThroughputLimit to 500000000", "libInitCam: Startup mode is 0",
+                          "Camera ROI @ (0,0) size 1920 x 1200", "Current max Width and Height: 1920 x 1200",
+                          "Sensor max Width and Height: 1920 x 1200", "Bayer pattern None 4"));
+  EXPECT_EQ(spinControlIsInitialized(kMono), 1);
+  EXPECT_EQ(enumValue(kMono, SPIN_MAP_CAMERA, "VideoMode"), "Mode7");
+  EXPECT_EQ(enumValue(kMono, SPIN_MAP_CAMERA, "AdcBitDepth"), "Bit12");
+  EXPECT_EQ(enumValue(kMono, SPIN_MAP_CAMERA, "GainAuto"), "Off");
+  EXPECT_EQ(enumValue(kMono, SPIN_MAP_CAMERA, "ExposureAuto"), "Off");
+  EXPECT_EQ(spinControlGetBoolean(kMono, SPIN_MAP_CAMERA, "AcquisitionFrameRateEnabled"), 0);
+  EXPECT_EQ(spinControlGetBoolean(kMono, SPIN_MAP_CAMERA, "GammaEnabled"), 0);
+  EXPECT_EQ(spinControlGetInteger(kMono, SPIN_MAP_CAMERA, "DeviceLinkThroughputLimit"), 500000000);
+  EXPECT_EQ(javaText(O(libGetCameraVendor)(env(), obj())), "FLIR");
+  EXPECT_EQ(javaText(O(libGetCameraModel)(env(), obj())), "Kestrel KX-U3-23S6M");
+  EXPECT_EQ(javaText(O(libGetCameraFirmwareVersion)(env(), obj())), "1907.0.120.0");
+  EXPECT_FALSE(O(libIsColorCam)(env(), obj()));
+  EXPECT_EQ(O(libBayerPattern)(env(), obj()), 4);
+}
+
+TEST_F(Oskerrin, InitCamOpensTheColourCameraAndSwitchesItsAutomaticWhiteBalanceOff) {
+  O(libNumberCams)(env(), obj());
+  forget();
+  EXPECT_EQ(O(libInitCam)(env(), obj(), kColour), 0);
+  const std::vector<std::string> lines = log();
+  EXPECT_EQ(lines[2], "PGRSetMode7: VideoMode node not found, cannot set Mode7");
+  EXPECT_EQ(lines.back(), "Bayer pattern RG");
+  EXPECT_TRUE(O(libIsColorCam)(env(), obj()));
+  EXPECT_EQ(O(libBayerPattern)(env(), obj()), 0);
+  EXPECT_EQ(enumValue(kColour, SPIN_MAP_CAMERA, "BalanceWhiteAuto"), "Off");
+  // The gamma switch of this camera has the other name.
+  EXPECT_EQ(spinControlGetBoolean(kColour, SPIN_MAP_CAMERA, "GammaEnable"), 0);
+  EXPECT_EQ(spinControlGetBoolean(kColour, SPIN_MAP_CAMERA, "OnBoardColorProcessEnabled"), 0);
+  EXPECT_EQ(O(libGetMaxWidth)(env(), obj()), 2448);
+  EXPECT_EQ(O(libGetMaxHeight)(env(), obj()), 2048);
+}
+
+struct FilterCase {
+  const char* filter;
+  int32_t result;
+  int32_t pattern;
+};
+
+class OskerrinColourFilter : public OskerrinTest, public testing::WithParamInterface<FilterCase> {};
+
+TEST_P(OskerrinColourFilter, PatternIsFoundByCaseSensitiveSubstrings) {
+  open(kColour);
+  spinControlSetEnumeration(kColour, SPIN_MAP_CAMERA, "PixelColorFilter", GetParam().filter,
+                            GetParam().filter);
+  int32_t pattern = -7;
+  EXPECT_EQ(PGRGetBayerPattern(env(), obj(), oskerrin.camera, &pattern), GetParam().result);
+  EXPECT_EQ(pattern, GetParam().pattern);
+  EXPECT_THAT(log(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, OskerrinColourFilter,
+                         testing::Values(FilterCase{"BayerRG", 0, 0}, FilterCase{"BayerBG", 0, 1},
+                                         FilterCase{"BayerGR", 0, 2}, FilterCase{"BayerGB", 0, 3},
+                                         FilterCase{"None", 0, 4}, FilterCase{"NONE", 0, 4},
+                                         FilterCase{"bayerrg", 16, -7}));
+
+TEST_F(Oskerrin, InitCamOnACameraWithoutAReadableColourFilterTakesItAsMono) {
+  spinControlRemoveNode(kColour, SPIN_MAP_CAMERA, "PixelColorFilter");
+  O(libNumberCams)(env(), obj());
+  EXPECT_EQ(O(libInitCam)(env(), obj(), kColour), 0);
+  EXPECT_EQ(log().back(), "Cannot read PixelColorFilter");
+  EXPECT_FALSE(O(libIsColorCam)(env(), obj()));
+  EXPECT_EQ(O(libBayerPattern)(env(), obj()), 4);
+  EXPECT_EQ(enumValue(kColour, SPIN_MAP_CAMERA, "BalanceWhiteAuto"), "Continuous");
+}
+
+TEST_F(Oskerrin, InitCamWhoseCameraCannotBeInitialisedFailsWithTheExceptionLine) {
+  spinControlFailCall("Camera::Init", "device busy", 900, 0, 1);
+  O(libNumberCams)(env(), obj());
+  forget();
+  EXPECT_EQ(O(libInitCam)(env(), obj(), kMono), 3);
+  EXPECT_THAT(
+      log(), ElementsAre("libInitCam 0", "libInitCam: Init camera 0",
+                         "Camera::Init: Caught exception 'device busy' @ line 900", "could not init camera"));
+  EXPECT_EQ(oskerrin.openedIndex, -1);
+}
+
+TEST_F(Oskerrin, StartUpSettingsThatFailLeaveTheOpenSuccessful) {
+  spinControlRemoveNode(kMono, SPIN_MAP_CAMERA, "VideoMode");
+  spinControlRemoveEntry(kMono, SPIN_MAP_CAMERA, "AdcBitDepth", "Bit12");
+  spinControlRemoveNode(kMono, SPIN_MAP_CAMERA, "ExposureAuto");
+  O(libNumberCams)(env(), obj());
+  forget();
+  EXPECT_EQ(O(libInitCam)(env(), obj(), kMono), 0);
+  const std::vector<std::string> lines = log();
+  EXPECT_EQ(lines[2], "PGRSetMode7: VideoMode node not found, cannot set Mode7");
+  EXPECT_EQ(lines[3], "Cannot write to ExposureAuto");  // nothing for AdcBitDepth
+  EXPECT_EQ(enumValue(kMono, SPIN_MAP_CAMERA, "AdcBitDepth"), "Bit10");
+}
+
+TEST_F(Oskerrin, FirstOpenLeavesGammaDisabledSoItsValueReadsZeroWithoutACameraRead) {
+  open(kMono);
+  EXPECT_EQ(O(libGetValue)(env(), obj(), 2), 0);
+  EXPECT_THAT(log(), IsEmpty());
+  EXPECT_THAT(sdkCalls("IFloat::GetValue Gamma"), IsEmpty());
+  EXPECT_EQ(O(libGetMin)(env(), obj(), 2), 25);
+  EXPECT_EQ(O(libGetMax)(env(), obj(), 2), 400);
+}
+
+TEST_F(Oskerrin, SecondInitOfTheOpenCameraFindsGammaReadableAndKeepsItEnabled) {
+  open(kMono);
+  EXPECT_EQ(O(libInitCam)(env(), obj(), kMono), 0);
+  EXPECT_TRUE(oskerrin.camera.gammaEnabled);
+  EXPECT_EQ(spinControlGetBoolean(kMono, SPIN_MAP_CAMERA, "GammaEnabled"), 0);  // the open switched it off
+  EXPECT_EQ(O(libGetValue)(env(), obj(), 2), 80);
+}
+
+TEST_F(Oskerrin, SecondInitForTheSameIndexTakesTheSensorMaximumFromTheCache) {
+  open(kMono);
+  O(libCloseCam)(env(), obj());
+  O(libNumberCams)(env(), obj());
+  forget();
+  EXPECT_EQ(O(libInitCam)(env(), obj(), kMono), 0);
+  EXPECT_THAT(sdkCalls("IInteger::GetValue WidthMax"), IsEmpty());
+  EXPECT_EQ(O(libGetMaxWidth)(env(), obj()), 1920);
+}
+
+TEST_F(Oskerrin, BeforeAnyInitTheCameraMethodsAnswerTheirInitialValuesQuietly) {
+  EXPECT_FLOAT_EQ(O(libGetTemp)(env(), obj()), 1.0f);
+  EXPECT_EQ(O(libBayerPattern)(env(), obj()), 0);
+  EXPECT_FALSE(O(libIsColorCam)(env(), obj()));
+  EXPECT_EQ(javaText(O(libGetCameraVendor)(env(), obj())), "");
+  EXPECT_EQ(javaText(O(libGetCameraModel)(env(), obj())), "");
+  EXPECT_EQ(javaText(O(libGetCameraFirmwareVersion)(env(), obj())), "");
+  EXPECT_EQ(javaText(O(libGetCameraUniqueID)(env(), obj())), "");
+  EXPECT_EQ(O(libGetMaxWidth)(env(), obj()), 0);
+  EXPECT_EQ(O(libGetMaxHeight)(env(), obj()), 0);
+  EXPECT_EQ(O(libGetWidth)(env(), obj()), 0);
+  EXPECT_EQ(O(libStopAcquisition)(env(), obj()), 1);
+  EXPECT_EQ(O(libStartAcquisition)(env(), obj()), 3);
+  EXPECT_THAT(log(), ElementsAre("libStopAcquisition:", "libStartAcquisition:"));
+  EXPECT_THAT(sdkJournal(), IsEmpty());
+}
+
+TEST_F(Oskerrin, ConstantMethodsAnswerAlikeAndTouchNothing) {
+  open(kColour);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(javaText(O(libGetErrorDesc)(env(), obj())), "");
+    EXPECT_EQ(O(libGetLostFrames)(env(), obj()), 0);
+    EXPECT_FLOAT_EQ(O(libGetPixelSize)(env(), obj()), 0.0f);
+    EXPECT_FLOAT_EQ(O(libGetElectronsPerADU)(env(), obj()), 0.0f);
+    EXPECT_FALSE(O(libIsUSB3)(env(), obj()));
+    EXPECT_FALSE(O(libIsUSB3Camera)(env(), obj()));
+    O(libPulseGuide)(env(), obj(), 1, 500);
+    O(libShowDialog)(env(), obj());
+    EXPECT_EQ(O(libGetMaxBinning)(env(), obj()), 2);
+  }
+  EXPECT_THAT(log(), ElementsAre("libGetMaxBinning: 2", "libGetMaxBinning: 2"));
+  EXPECT_THAT(sdkJournal(), IsEmpty());
+}
+
+// Closing.
+
+TEST_F(Oskerrin, CloseCamDeinitialisesTheCameraAndReleasesListAndSystemButKeepsTheRecord) {
+  open(kMono);
+  O(libCloseCam)(env(), obj());
+  EXPECT_THAT(log(), ElementsAre("libCloseCamera:"));
+  EXPECT_THAT(sdkJournal(),
+              ElementsAre("Camera::DeInit cam=0", "CameraList::Clear", "System::ReleaseInstance"));
+  EXPECT_EQ(spinControlIsInitialized(kMono), 0);
+  EXPECT_EQ(spinControlSystemInstances(), 0);
+  EXPECT_EQ(javaText(O(libGetCameraModel)(env(), obj())), "Kestrel KX-U3-23S6M");
+  EXPECT_FLOAT_EQ(O(libGetTemp)(env(), obj()), 1.0f);
+}
+
+TEST_F(Oskerrin, CloseCamWithoutAnOpenCameraOnlyReleasesTheSystem) {
+  O(libNumberCams)(env(), obj());
+  forget();
+  EXPECT_EQ(PGRCloseCamera(env(), obj()), 2);
+  O(libCloseCam)(env(), obj());
+  EXPECT_THAT(log(), ElementsAre("libCloseCamera:"));
+  EXPECT_THAT(sdkJournal(), ElementsAre("CameraList::Clear", "System::ReleaseInstance"));
+}
+
+TEST_F(Oskerrin, CloseThatTheSdkRefusesStillForgetsTheCamera) {
+  open(kMono);
+  spinControlFailCall("Camera::DeInit", "stuck", 5, 0, 1);
+  EXPECT_EQ(PGRCloseCamera(env(), obj()), 16);
+  EXPECT_THAT(log(), ElementsAre("Camera::DeInit: Caught exception 'stuck' @ line 5"));
+  EXPECT_EQ(oskerrin.openedIndex, -1);
+  EXPECT_EQ(oskerrin.openedCamera, nullptr);
+}
+
+// Properties.
+
+struct PropertyCase {
+  int32_t id;
+  int32_t value;  // as the host reads it on the colour camera after opening
+  int32_t minimum;
+  int32_t maximum;
+};
+
+class OskerrinPropertyRead : public OskerrinTest, public testing::WithParamInterface<PropertyCase> {};
+
+TEST_P(OskerrinPropertyRead, ValueAndRangeAreScaledAndTruncated) {
+  open(kColour);
+  if (GetParam().id == 2) {
+    ASSERT_EQ(O(libSetValue)(env(), obj(), 2, 80), 0);
+  }
+  EXPECT_EQ(O(libGetValue)(env(), obj(), GetParam().id), GetParam().value);
+  EXPECT_EQ(O(libGetMin)(env(), obj(), GetParam().id), GetParam().minimum);
+  EXPECT_EQ(O(libGetMax)(env(), obj(), GetParam().id), GetParam().maximum);
+  EXPECT_THAT(log(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, OskerrinPropertyRead,
+                         testing::Values(PropertyCase{0, 0, 0, 4799}, PropertyCase{1, 10000, 6, 30000000},
+                                         PropertyCase{2, 80, 25, 400}, PropertyCase{3, 125, 25, 800},
+                                         PropertyCase{4, 200, 25, 800}, PropertyCase{5, 0, 0, 312}));
+
+struct WriteCase {
+  int32_t id;
+  int32_t value;
+  const char* feature;
+  double written;
+  const char* selector;  // the balance ratio channel left selected, or null
+};
+
+class OskerrinPropertyWrite : public OskerrinTest, public testing::WithParamInterface<WriteCase> {};
+
+TEST_P(OskerrinPropertyWrite, HostValueIsDividedByItsFactorAndClampedIntoTheRange) {
+  open(kColour);
+  EXPECT_EQ(O(libSetValue)(env(), obj(), GetParam().id, GetParam().value), 0);
+  EXPECT_DOUBLE_EQ(spinControlGetFloat(kColour, SPIN_MAP_CAMERA, GetParam().feature), GetParam().written);
+  if (GetParam().selector != nullptr) {
+    EXPECT_EQ(enumValue(kColour, SPIN_MAP_CAMERA, "BalanceRatioSelector"), GetParam().selector);
+  }
+  EXPECT_THAT(log(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, OskerrinPropertyWrite,
+                         testing::Values(WriteCase{0, 150, "Gain", 1.5, nullptr},
+                                         WriteCase{0, 100000, "Gain", 47.99, nullptr},
+                                         WriteCase{0, -5, "Gain", 0.0, nullptr},
+                                         WriteCase{1, 2500, "ExposureTime", 2500.0, nullptr},
+                                         WriteCase{1, 1, "ExposureTime", 6.0, nullptr},
+                                         WriteCase{1, 2000000000, "ExposureTime", 30000000.0, nullptr},
+                                         WriteCase{2, 150, "Gamma", 1.5, nullptr},
+                                         WriteCase{3, 300, "BalanceRatioRaw", 3.0, "Red"},
+                                         WriteCase{4, 50, "BalanceRatioRaw", 0.5, "Blue"},
+                                         WriteCase{5, 25, "BlackLevel", 2.5, nullptr}));
+
+TEST_F(Oskerrin, GainJustBelowOneAndAHalfReadsAs149) {
+  open(kMono);
+  spinControlSetFloat(kMono, SPIN_MAP_CAMERA, "Gain", 1.4999, 0.0, 47.99);
+  EXPECT_EQ(O(libGetValue)(env(), obj(), 0), 149);
+}
+
+TEST_F(Oskerrin, ValuesBeyondTheIntRangeReachTheHostAsItsLimits) {
+  open(kMono);
+  spinControlSetFloat(kMono, SPIN_MAP_CAMERA, "ExposureTime", 5e9, -1e12, 1e12);
+  EXPECT_EQ(O(libGetValue)(env(), obj(), 1), 2147483647);
+  EXPECT_EQ(O(libGetMin)(env(), obj(), 1), -2147483647 - 1);
+  EXPECT_EQ(O(libGetMax)(env(), obj(), 1), 2147483647);
+}
+
+TEST_F(Oskerrin, GammaValueZeroSwitchesGammaOffAndAnswersFailure) {
+  open(kMono);
+  ASSERT_EQ(O(libSetValue)(env(), obj(), 2, 120), 0);
+  EXPECT_EQ(spinControlGetBoolean(kMono, SPIN_MAP_CAMERA, "GammaEnabled"), 1);
+  EXPECT_EQ(O(libGetValue)(env(), obj(), 2), 120);
+  EXPECT_EQ(O(libSetValue)(env(), obj(), 2, 0), 3);
+  EXPECT_THAT(log(), ElementsAre("libSetValue: cannot set property 2"));
+  EXPECT_EQ(spinControlGetBoolean(kMono, SPIN_MAP_CAMERA, "GammaEnabled"), 0);
+  EXPECT_EQ(O(libGetValue)(env(), obj(), 2), 0);
+  EXPECT_EQ(O(libGetMax)(env(), obj(), 2), 400);
+  EXPECT_EQ(log().size(), 1u);
+}
+
+struct UnknownIdCase {
+  int32_t id;
+  bool available;
+};
+
+class OskerrinUnknownProperty : public OskerrinTest, public testing::WithParamInterface<UnknownIdCase> {};
+
+TEST_P(OskerrinUnknownProperty, AnswersZeroOrFailureWithTheMethodsLinesAndNoCameraCall) {
+  open(kColour);
+  const int32_t id = GetParam().id;
+  const std::string n = std::to_string(id);
+  EXPECT_EQ(O(libIsAvailable)(env(), obj(), id), GetParam().available ? JNI_TRUE : JNI_FALSE);
+  EXPECT_EQ(O(libGetValue)(env(), obj(), id), 0);
+  EXPECT_EQ(O(libGetMin)(env(), obj(), id), 0);
+  EXPECT_EQ(O(libGetMax)(env(), obj(), id), 0);
+  EXPECT_EQ(O(libSetValue)(env(), obj(), id, 10), 3);
+  EXPECT_THAT(log(),
+              ElementsAre("libGetValue: No value for property: " + n, "libGetMin unknown property " + n,
+                          "libGetMax: unknown property " + n, "libSetValue: unknown property type " + n));
+  EXPECT_THAT(sdkJournal(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, OskerrinUnknownProperty,
+                         testing::Values(UnknownIdCase{6, true}, UnknownIdCase{7, false},
+                                         UnknownIdCase{-1, false}, UnknownIdCase{-2147483647 - 1, false}));
+
+TEST_F(Oskerrin, KnownPropertiesAreAvailableWithoutAskingTheCamera) {
+  for (int32_t id = 0; id <= 5; ++id) EXPECT_TRUE(O(libIsAvailable)(env(), obj(), id)) << id;
+  EXPECT_THAT(sdkJournal(), IsEmpty());
+}
+
+TEST_F(Oskerrin, PropertiesOfNoOpenCameraAnswerZeroOrFailureWithTheirLines) {
+  EXPECT_EQ(O(libGetValue)(env(), obj(), 0), 0);
+  EXPECT_EQ(O(libGetMin)(env(), obj(), 1), 0);
+  EXPECT_EQ(O(libGetMax)(env(), obj(), 3), 0);
+  EXPECT_EQ(O(libSetValue)(env(), obj(), 5, 10), 3);
+  EXPECT_THAT(
+      log(),
+      ElementsAre("libGetValue: No value for property: 0", "libGetMin: cannot read property PGR_EXPOSURE",
+                  "libGetWB: cannot read property PGR_WB_R", "libSetValue: cannot set property 5"));
+  EXPECT_THAT(sdkJournal(), IsEmpty());
+}
+
+TEST_F(Oskerrin, MissingFeatureIsLoggedByTheReaderAndThenByTheMethod) {
+  open(kMono);
+  spinControlRemoveNode(kMono, SPIN_MAP_CAMERA, "BlackLevel");
+  EXPECT_EQ(O(libGetMin)(env(), obj(), 5), 0);
+  EXPECT_EQ(O(libSetValue)(env(), obj(), 5, 10), 3);
+  EXPECT_THAT(log(),
+              ElementsAre("Cannot read BlackLevel", "libGetBlackLevel: cannot read property PGR_BLACKLEVEL",
+                          "Cannot write to BlackLevel", "libSetValue: cannot set property 5"));
+}
+
+TEST_F(Oskerrin, ReadOnlyGainCanBeReadButNotWritten) {
+  open(kMono);
+  spinControlSetAccess(kMono, SPIN_MAP_CAMERA, "Gain", nullptr, SPIN_ACCESS_RO);
+  EXPECT_EQ(O(libGetMax)(env(), obj(), 0), 4799);
+  EXPECT_EQ(O(libSetValue)(env(), obj(), 0, 100), 3);
+  EXPECT_THAT(log(), ElementsAre("Cannot write Gain", "libSetValue: cannot set property 0"));
+}
+
+TEST_F(Oskerrin, BalanceRatioWithoutItsSelectorLogsOnlyTheSelectorsLineAndNeverTouchesTheRatio) {
+  open(kMono);  // a mono camera has neither
+  double value = -1, minimum = -1, maximum = -1;
+  EXPECT_EQ(PGRGetBalanceRatio(env(), obj(), oskerrin.camera, PGR_WB_B, &value, &minimum, &maximum), 16);
+  EXPECT_EQ(PGRSetBalanceRatio(env(), obj(), oskerrin.camera, PGR_WB_R, 2.0), 16);
+  EXPECT_THAT(log(), ElementsAre("Cannot write BalanceRatioSelector", "Cannot write BalanceRatioSelector"));
+  EXPECT_THAT(sdkCalls("INodeMap::GetNode BalanceRatioRaw"), IsEmpty());
+  EXPECT_EQ(value, -1);
+  EXPECT_EQ(minimum, -1);
+  EXPECT_EQ(maximum, -1);
+}
+
+TEST_F(Oskerrin, EveryChannelCodeButRedSelectsBlue) {
+  open(kColour);
+  for (int32_t channel : {5, 0, 99}) {
+    EXPECT_EQ(PGRSelectBalanceRatio(env(), obj(), oskerrin.camera, channel), 0);
+    EXPECT_EQ(enumValue(kColour, SPIN_MAP_CAMERA, "BalanceRatioSelector"), "Blue");
+    EXPECT_EQ(PGRSelectBalanceRatio(env(), obj(), oskerrin.camera, PGR_WB_R), 0);
+  }
+}
+
+TEST_F(Oskerrin, ReaderThatCatchesAnExceptionLogsItAndLeavesTheOutputsAlone) {
+  open(kMono);
+  spinControlFailCall("IFloat::GetMin Gain", "read error", 77, 0, -1);
+  double value = -1, minimum = -1, maximum = -1;
+  EXPECT_EQ(PGRGetGain(env(), obj(), oskerrin.camera, &value, &minimum, &maximum), 16);
+  EXPECT_THAT(log(), ElementsAre("IFloat::GetMin: Caught exception 'read error' @ line 77"));
+  EXPECT_EQ(value, -1);
+  EXPECT_EQ(minimum, -1);
+  EXPECT_EQ(maximum, -1);
+}
+
+TEST_F(Oskerrin, WriterPrefersTheMinimumWhenTheCameraReportsItAboveTheMaximum) {
+  open(kMono);
+  spinControlSetFloat(kMono, SPIN_MAP_CAMERA, "Gain", 0.0, 5.0, 3.0);
+  EXPECT_EQ(PGRSetGain(env(), obj(), oskerrin.camera, 4.0), 16);  // the camera refuses 5 outside 5..3
+  EXPECT_EQ(sdkCalls("IFloat::SetValue Gain").front(), "IFloat::SetValue Gain=5");
+}
+
+TEST_F(Oskerrin, TemperatureIsReadFromTheCameraOr16WhenItCannotBe) {
+  open(kMono);
+  EXPECT_FLOAT_EQ(O(libGetTemp)(env(), obj()), 41.5f);
+  spinControlSetAccess(kMono, SPIN_MAP_CAMERA, "DeviceTemperature", nullptr, SPIN_ACCESS_NA);
+  EXPECT_FLOAT_EQ(O(libGetTemp)(env(), obj()), 16.0f);
+  spinControlSetAccess(kMono, SPIN_MAP_CAMERA, "DeviceTemperature", nullptr, SPIN_ACCESS_OWN);
+  spinControlFailCall("IFloat::GetValue DeviceTemperature", "sensor", 3, 0, 1);
+  EXPECT_FLOAT_EQ(O(libGetTemp)(env(), obj()), 16.0f);
+  EXPECT_THAT(log(), ElementsAre("Cannot read DeviceTemperature",
+                                 "IFloat::GetValue: Caught exception 'sensor' @ line 3"));
+}
+
+TEST_F(Oskerrin, GammaSwitchesFallBackToTheSecondNameButNameTheFirstInTheirLines) {
+  open(kColour);
+  EXPECT_EQ(EnableGamma(env(), obj(), oskerrin.camera), 0);
+  EXPECT_EQ(spinControlGetBoolean(kColour, SPIN_MAP_CAMERA, "GammaEnable"), 1);
+  spinControlRemoveNode(kColour, SPIN_MAP_CAMERA, "GammaEnable");
+  EXPECT_EQ(EnableGamma(env(), obj(), oskerrin.camera), 16);
+  EXPECT_EQ(DisableGamma(env(), obj(), oskerrin.camera), 16);
+  EXPECT_THAT(log(), ElementsAre("EnableGamma: Cannot write GammaEnabled",
+                                 "DisableGamma: Cannot write GammaEnabled"));
+}
+
+TEST_F(Oskerrin, SwitchesOfAClosedCameraAnswerOneSilently) {
+  open(kMono);
+  O(libCloseCam)(env(), obj());
+  forget();
+  const cameraRecord& cam = oskerrin.camera;
+  EXPECT_EQ(PGRDisableAutoGain(env(), obj(), cam), 1);
+  EXPECT_EQ(PGRDisableAutoWB(env(), obj(), cam), 1);
+  EXPECT_EQ(PGRDisableAutoExposure(env(), obj(), cam), 1);
+  EXPECT_EQ(PGRDisableFramerateControl(env(), obj(), cam), 1);
+  EXPECT_EQ(PGROnBoardColorControl(env(), obj(), cam), 1);
+  EXPECT_EQ(EnableGamma(env(), obj(), cam), 1);
+  EXPECT_EQ(PGRDisableTrigger(env(), obj()), 1);
+  EXPECT_EQ(PGRSetContinuousAcquisition(env(), obj()), 1);
+  EXPECT_EQ(PGRSetAdcBitDepth12(env(), obj(), cam), 2);
+  EXPECT_EQ(PGRSetMode7(env(), obj(), cam), 2);
+  EXPECT_THAT(log(), ElementsAre("CameraID mismatch", "env,obj,CameraID mismatch"));
+  EXPECT_THAT(sdkJournal(), IsEmpty());
+}
+
+// Link check.
+
+struct LinkCase {
+  int64_t linkSpeed;
+  int64_t limit;
+  bool limitWritable;
+  std::vector<std::string> lines;
+  int32_t storedLimit;
+};
+
+class OskerrinLinkCheck : public OskerrinTest, public testing::WithParamInterface<LinkCase> {};
+
+TEST_P(OskerrinLinkCheck, RaisesALimitBelowEightyPercentOfTheLinkSpeed) {
+  open(kMono);
+  spinControlSetInteger(kMono, SPIN_MAP_DEVICE, "DeviceLinkSpeed", GetParam().linkSpeed, 0, 1000000000);
+  spinControlSetInteger(kMono, SPIN_MAP_CAMERA, "DeviceLinkThroughputLimit", GetParam().limit, 0, 1000000000);
+  if (!GetParam().limitWritable) {
+    spinControlSetAccess(kMono, SPIN_MAP_CAMERA, "DeviceLinkThroughputLimit", nullptr, SPIN_ACCESS_RO);
+  }
+  cameraRecord cam = oskerrin.camera;
+  PGRCheckLinkSpeed(env(), obj(), cam);
+  EXPECT_EQ(log(), GetParam().lines);
+  EXPECT_EQ(cam.throughputLimit, GetParam().storedLimit);
+  EXPECT_EQ(cam.linkSpeed, static_cast<int32_t>(GetParam().linkSpeed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, OskerrinLinkCheck,
+    testing::Values(
+        LinkCase{500, 400, true, {"Device Link Speed is '500'", "Throughput Link Speed Limit is '400'"}, 400},
+        LinkCase{500,
+                 399,
+                 true,
+                 {"Device Link Speed is '500'", "Throughput Link Speed Limit is '399'",
+                  "Try to set ThroughputLimit to 500"},
+                 500},
+        LinkCase{500,
+                 399,
+                 false,
+                 {"Device Link Speed is '500'", "Throughput Link Speed Limit is '399'",
+                  "Cannot change DeviceLinkThroughputLimit to 500"},
+                 399},
+        LinkCase{3, 2, true, {"Device Link Speed is '3'", "Throughput Link Speed Limit is '2'"}, 2},
+        LinkCase{3,
+                 1,
+                 true,
+                 {"Device Link Speed is '3'", "Throughput Link Speed Limit is '1'",
+                  "Try to set ThroughputLimit to 3"},
+                 3}));
+
+TEST_F(Oskerrin, SecondLinkCheckWithUnchangedValuesLogsNothing) {
+  open(kMono);
+  PGRCheckLinkSpeed(env(), obj(), oskerrin.camera);
+  EXPECT_THAT(log(), IsEmpty());
+}
+
+TEST_F(Oskerrin, UnreadableLinkSpeedKeepsTheRecordsSoAZeroThresholdWritesNoLimit) {
+  spinControlSetAccess(kMono, SPIN_MAP_DEVICE, "DeviceLinkSpeed", nullptr, SPIN_ACCESS_NA);
+  O(libNumberCams)(env(), obj());
+  ASSERT_EQ(O(libInitCam)(env(), obj(), kMono), 0);
+  const std::vector<std::string> lines = log();
+  EXPECT_EQ(lines[5], "USB Device Current speed is now 'SuperSpeed'");
+  EXPECT_EQ(lines[6], "DeviceLinkSpeed node not available");
+  EXPECT_EQ(lines[7], "Throughput Link Speed Limit is '380000000'");
+  EXPECT_EQ(lines[8], "libInitCam: Startup mode is 0");
+  EXPECT_EQ(spinControlGetInteger(kMono, SPIN_MAP_CAMERA, "DeviceLinkThroughputLimit"), 380000000);
+}
+
+TEST_F(Oskerrin, LinkSpeedIsAlsoLookedForInTheCameraNodeMap) {
+  open(kMono);
+  spinControlRemoveNode(kMono, SPIN_MAP_DEVICE, "DeviceLinkSpeed");
+  spinControlSetInteger(kMono, SPIN_MAP_CAMERA, "DeviceLinkSpeed", 600000000, 0, 600000000);
+  spinControlSetInteger(kMono, SPIN_MAP_CAMERA, "DeviceLinkThroughputLimit", 400000000, 0, 600000000);
+  PGRCheckLinkSpeed(env(), obj(), oskerrin.camera);
+  EXPECT_THAT(log(),
+              ElementsAre("Device Link Speed is '600000000'", "Throughput Link Speed Limit is '400000000'",
+                          "Try to set ThroughputLimit to 600000000"));
+}
+
+TEST_F(Oskerrin, CurrentSpeedOfSixteenCharactersIsCutToFifteenAndLoggedAgainNextTime) {
+  open(kMono);
+  spinControlSetEnumeration(kMono, SPIN_MAP_DEVICE, "DeviceCurrentSpeed", "SuperSpeedPlus20G",
+                            "SuperSpeedPlus20G");
+  cameraRecord cam = oskerrin.camera;
+  PGRCheckLinkSpeed(env(), obj(), cam);
+  EXPECT_STREQ(cam.currentSpeed, "SuperSpeedPlus2");
+  PGRCheckLinkSpeed(env(), obj(), cam);
+  EXPECT_THAT(log(), ElementsAre("USB Device Current speed is now 'SuperSpeedPlus20G'",
+                                 "USB Device Current speed is now 'SuperSpeedPlus20G'"));
+}
+
+TEST_F(Oskerrin, ExceptionInTheLimitWriteEndsTheCheckWithTheReadLimitKept) {
+  open(kMono);
+  spinControlSetInteger(kMono, SPIN_MAP_CAMERA, "DeviceLinkThroughputLimit", 1000, 0, 1000000000);
+  spinControlFailCall("IInteger::SetValue DeviceLinkThroughputLimit", "refused", 12, 0, 1);
+  cameraRecord cam = oskerrin.camera;
+  PGRCheckLinkSpeed(env(), obj(), cam);
+  EXPECT_THAT(log(),
+              ElementsAre("Throughput Link Speed Limit is '1000'", "Try to set ThroughputLimit to 500000000",
+                          "IInteger::SetValue: Caught non-fatel exception 'refused' @ line 12"));
+  EXPECT_EQ(cam.throughputLimit, 1000);
+}
