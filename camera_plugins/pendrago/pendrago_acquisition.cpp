@@ -50,7 +50,9 @@ Property propertyOf(jint id) {
   return fetchPropertyByType(type);
 }
 
-jboolean truth(bool value) { return value ? JNI_TRUE : JNI_FALSE; }
+jboolean truth(bool value) {
+  return value ? JNI_TRUE : JNI_FALSE;
+}
 
 // Writes that the register features make: unrecorded, their results ignored.
 void writeRegister(unsigned int address, unsigned int value) {
@@ -79,8 +81,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libStopAcquisition(JNI
 
 // One frame per call: the wait happens in RetrieveBuffer, before the array is pinned; the array
 // is pinned critically only for the one copy.
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libAcquireSingleFrame(JNIEnv* env, jobject obj, jint,
-                                                                                jbyteArray frame, jint,
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libAcquireSingleFrame(JNIEnv* env, jobject obj,
+                                                                                jint, jbyteArray frame, jint,
                                                                                 jboolean) {
   CameraBase* camera = pendrago.currentCamera.get();
   if (!pendrago.capturing || camera == nullptr || !camera->IsConnected()) {
@@ -125,7 +127,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libEnableTriggerMode(J
   return kSuccess;
 }
 
-JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetTriggerDelay(JNIEnv*, jobject, jint milliseconds) {
+JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetTriggerDelay(JNIEnv*, jobject,
+                                                                             jint milliseconds) {
   pendrago.triggerDelayMs = milliseconds;
 }
 
@@ -204,7 +207,8 @@ JNIEXPORT jfloat JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetAbsMax(JNIEnv*
   return infoOf(id).absMax;
 }
 
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetAbsValue(JNIEnv*, jobject, jint id, jfloat value) {
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetAbsValue(JNIEnv*, jobject, jint id,
+                                                                         jfloat value) {
   PropertyType type = BRIGHTNESS;
   if (!propertyTypeOf(id, &type)) return kFailure;
   Property property = fetchPropertyByType(type);
@@ -238,10 +242,14 @@ JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libIsOnOffSupporte
 
 JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libIsEnabled(JNIEnv*, jobject, jint id) {
   switch (id) {
-    case 13: return truth(pendrago.registerFeature13);
-    case 14: return truth(pendrago.registerFeature14);
-    case 15: return truth(pendrago.registerFeature15);
-    default: break;
+    case 13:
+      return truth(pendrago.registerFeature13);
+    case 14:
+      return truth(pendrago.registerFeature14);
+    case 15:
+      return truth(pendrago.registerFeature15);
+    default:
+      break;
   }
   const Property property = propertyOf(id);
   return truth(property.present && property.onOff);
@@ -268,7 +276,8 @@ JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetEnabled(JNIEnv* 
       writeRegister(0x820, enable ? 0x8200007Fu : 0xC2000040u);
       pendrago.registerFeature15 = enable;
       return;
-    default: break;
+    default:
+      break;
   }
   Property property = propertyOf(id);
   if (!property.present || property.onOff == enable) return;
@@ -276,7 +285,8 @@ JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetEnabled(JNIEnv* 
   setProperty(property);
 }
 
-JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libToggleY16Endianess(JNIEnv*, jobject, jboolean on) {
+JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libToggleY16Endianess(JNIEnv*, jobject,
+                                                                                jboolean on) {
   CameraBase* camera = pendrago.currentCamera.get();
   if (camera == nullptr) return;
   unsigned int value = 0;
@@ -315,7 +325,8 @@ JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetCameraModel(J
   return sdkString(env, pendrago.cameraInfo.modelName, sizeof pendrago.cameraInfo.modelName);
 }
 
-JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetCameraFirmwareVersion(JNIEnv* env, jobject) {
+JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetCameraFirmwareVersion(JNIEnv* env,
+                                                                                         jobject) {
   return sdkString(env, pendrago.cameraInfo.firmwareVersion, sizeof pendrago.cameraInfo.firmwareVersion);
 }
 

@@ -8,32 +8,44 @@ using namespace FlyCapture2;
 
 PendragoState pendrago;
 
-bool failed(const Error& error) { return error != PGRERROR_OK; }
+bool failed(const Error& error) {
+  return error != PGRERROR_OK;
+}
 
 bool recordFailed(const Error& error) {
   pendrago.lastError = error;
   return failed(error);
 }
 
-GigECamera* getGigECam() { return dynamic_cast<GigECamera*>(pendrago.currentCamera.get()); }
+GigECamera* getGigECam() {
+  return dynamic_cast<GigECamera*>(pendrago.currentCamera.get());
+}
 
-Camera* getCam() { return dynamic_cast<Camera*>(pendrago.currentCamera.get()); }
+Camera* getCam() {
+  return dynamic_cast<Camera*>(pendrago.currentCamera.get());
+}
 
 Mode mapMode(int32_t mode) {
   switch (mode) {
-    case 1: return MODE_1;
-    case 7: return MODE_7;
-    case 8: return MODE_8;
-    default: return MODE_0;
+    case 1:
+      return MODE_1;
+    case 7:
+      return MODE_7;
+    case 8:
+      return MODE_8;
+    default:
+      return MODE_0;
   }
 }
 
 bool isSickFlea3() {
-  return pendrago.sickModeEnabled &&
-         strncmp(pendrago.cameraInfo.modelName, "Flea3 FL3-FW-03S1M", sizeof pendrago.cameraInfo.modelName) == 0;
+  return pendrago.sickModeEnabled && strncmp(pendrago.cameraInfo.modelName, "Flea3 FL3-FW-03S1M",
+                                             sizeof pendrago.cameraInfo.modelName) == 0;
 }
 
-PixelFormat eightBitFormat() { return pendrago.cameraInfo.isColorCamera ? PIXEL_FORMAT_RAW8 : PIXEL_FORMAT_MONO8; }
+PixelFormat eightBitFormat() {
+  return pendrago.cameraInfo.isColorCamera ? PIXEL_FORMAT_RAW8 : PIXEL_FORMAT_MONO8;
+}
 
 PixelFormat sixteenBitFormat() {
   return pendrago.cameraInfo.isColorCamera ? PIXEL_FORMAT_RAW16 : PIXEL_FORMAT_MONO16;
@@ -71,9 +83,9 @@ Property fetchPropertyByType(PropertyType type) {
 }
 
 bool propertyTypeOf(jint id, PropertyType* type) {
-  static const PropertyType types[] = {GAIN,          SHUTTER, GAMMA,       FRAME_RATE, AUTO_EXPOSURE,
-                                       WHITE_BALANCE, HUE,     SATURATION,  TEMPERATURE, BRIGHTNESS,
-                                       SHARPNESS,     WHITE_BALANCE};
+  static const PropertyType types[] = {GAIN,          SHUTTER,       GAMMA,     FRAME_RATE,
+                                       AUTO_EXPOSURE, WHITE_BALANCE, HUE,       SATURATION,
+                                       TEMPERATURE,   BRIGHTNESS,    SHARPNESS, WHITE_BALANCE};
   if (id < 0) return false;
   *type = id < static_cast<jint>(sizeof types / sizeof types[0]) ? types[id] : WHITE_BALANCE;
   return true;
@@ -83,7 +95,8 @@ bool validateFormat7(const Format7ImageSettings& settings) {
   Camera* camera = getCam();
   if (camera == nullptr) return false;
   bool valid = false;
-  if (recordFailed(camera->ValidateFormat7Settings(&settings, &valid, &pendrago.format7PacketInfo))) return false;
+  if (recordFailed(camera->ValidateFormat7Settings(&settings, &valid, &pendrago.format7PacketInfo)))
+    return false;
   return valid;
 }
 
@@ -97,8 +110,10 @@ unsigned int maxPacketSize() {
       if (format == PIXEL_FORMAT_MONO8 || format == PIXEL_FORMAT_RAW8) return 4032;
       if (format == PIXEL_FORMAT_MONO16 || format == PIXEL_FORMAT_RAW16) return 3948;
       return recommended;
-    case MODE_1: return 2200;
-    default: return recommended;
+    case MODE_1:
+      return 2200;
+    default:
+      return recommended;
   }
 }
 
@@ -109,7 +124,8 @@ unsigned int packetSizeSearch() {
   if (camera == nullptr) return size;
   // The largest packet, from the recommended one down, with which a capture starts.
   while (size > unit) {
-    if (failed(camera->SetFormat7Configuration(&pendrago.format7Settings, size)) || startCapture() != kSuccess) {
+    if (failed(camera->SetFormat7Configuration(&pendrago.format7Settings, size)) ||
+        startCapture() != kSuccess) {
       size -= unit;
       continue;
     }
@@ -130,7 +146,8 @@ unsigned int packetSize() {
     return static_cast<unsigned int>(twice <= kLargest ? twice : kLargest / unit * unit);
   }
   // In single precision, as the camera's own tools compute it; truncated toward zero.
-  const float share = static_cast<float>(pendrago.packetSizeMode) / 100.0f * static_cast<float>(maxPacketSize());
+  const float share =
+      static_cast<float>(pendrago.packetSizeMode) / 100.0f * static_cast<float>(maxPacketSize());
   if (!(share >= static_cast<float>(unit))) return unit;  // below one unit, negative modes included
   // A share beyond what a packet size can hold keeps the largest multiple that can.
   const uint64_t size = share >= 4294967296.0f ? kLargest : static_cast<uint64_t>(share);
@@ -191,7 +208,9 @@ bool buildCameraNameList(char* text, size_t capacity) {
 
 namespace {
 
-bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool continuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
 
 // Length of the UTF-8 sequence at text[i] that the JVM takes as it is (one to three bytes, no
 // surrogates, no overlong forms), or 0.

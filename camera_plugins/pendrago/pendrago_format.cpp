@@ -15,8 +15,8 @@ constexpr size_t kCameraListBytes = 500;
 
 // Logs the four numbers of an image region after the label. The buffer holds any four ints, so
 // the line is never cut.
-void logRegion(JNIEnv* env, jobject obj, const char* format, unsigned int x, unsigned int y, unsigned int width,
-               unsigned int height) {
+void logRegion(JNIEnv* env, jobject obj, const char* format, unsigned int x, unsigned int y,
+               unsigned int width, unsigned int height) {
   char text[96];
   std::snprintf(text, sizeof text, format, static_cast<int>(x), static_cast<int>(y), static_cast<int>(width),
                 static_cast<int>(height));
@@ -192,7 +192,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
   PGRGuid guid;
   {
     BusManager busManager;
-    if (recordFailed(busManager.GetCameraFromIndex(static_cast<unsigned int>(index), &guid))) return kNotFound;
+    if (recordFailed(busManager.GetCameraFromIndex(static_cast<unsigned int>(index), &guid)))
+      return kNotFound;
     InterfaceType type = INTERFACE_UNKNOWN;
     if (recordFailed(busManager.GetInterfaceTypeFromGuid(&guid, &type))) return kNotFound;
     pendrago.isGigE = type == INTERFACE_GIGE;
@@ -233,7 +234,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
   frameRate.autoManualMode = false;
   camera->SetProperty(&frameRate, false);
 
-  if (recordFailed(camera->GetConfiguration(&pendrago.cameraConfig))) logMessage(env, obj, "Could not read config");
+  if (recordFailed(camera->GetConfiguration(&pendrago.cameraConfig)))
+    logMessage(env, obj, "Could not read config");
   return applyImageSettings() ? kSuccess : kFailure;
 }
 
@@ -256,7 +258,8 @@ JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libIsFlea3(JNIEnv*
   return isSickFlea3() ? JNI_TRUE : JNI_FALSE;
 }
 
-JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libEnableFlea3SickMode(JNIEnv*, jobject, jboolean on) {
+JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libEnableFlea3SickMode(JNIEnv*, jobject,
+                                                                                 jboolean on) {
   pendrago.sickModeEnabled = on != JNI_FALSE;
 }
 
@@ -269,13 +272,16 @@ JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetMode(JNIEnv*, jo
   pendrago.requestedMode = mode;
 }
 
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetMode(JNIEnv*, jobject) { return modeInUse(); }
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetMode(JNIEnv*, jobject) {
+  return modeInUse();
+}
 
 JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libSupportsMode(JNIEnv*, jobject, jint mode) {
   bool supported = false;
   if (pendrago.isGigE) {
     GigECamera* camera = getGigECam();
-    if (camera == nullptr || recordFailed(camera->QueryGigEImagingMode(mapMode(mode), &supported))) return JNI_FALSE;
+    if (camera == nullptr || recordFailed(camera->QueryGigEImagingMode(mapMode(mode), &supported)))
+      return JNI_FALSE;
   } else {
     Camera* camera = getCam();
     Format7Info info;  // a record of its own: format7Info stays as it is
@@ -285,7 +291,8 @@ JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libSupportsMode(JN
   return supported ? JNI_TRUE : JNI_FALSE;
 }
 
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libEnableBinning(JNIEnv* env, jobject obj, jboolean on) {
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libEnableBinning(JNIEnv* env, jobject obj,
+                                                                           jboolean on) {
   const bool enable = on != JNI_FALSE;
   const Mode mode = enable ? MODE_1 : mapMode(pendrago.requestedMode);
   return pendrago.isGigE ? setGigEBinning(env, obj, enable, mode) : setFormat7Binning(env, obj, enable, mode);
@@ -298,17 +305,19 @@ JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libIsBinningEnable
 
 // Region and sample depth.
 
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetClip(JNIEnv*, jobject, jint x, jint y, jint width,
-                                                                     jint height) {
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetClip(JNIEnv*, jobject, jint x, jint y,
+                                                                     jint width, jint height) {
   return pendrago.isGigE ? setGigEClip(x, y, width, height) : setFormat7Clip(x, y, width, height);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetWidth(JNIEnv*, jobject) {
-  return static_cast<jint>(pendrago.isGigE ? pendrago.gigEImageSettings.width : pendrago.format7Settings.width);
+  return static_cast<jint>(pendrago.isGigE ? pendrago.gigEImageSettings.width
+                                           : pendrago.format7Settings.width);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetHeight(JNIEnv*, jobject) {
-  return static_cast<jint>(pendrago.isGigE ? pendrago.gigEImageSettings.height : pendrago.format7Settings.height);
+  return static_cast<jint>(pendrago.isGigE ? pendrago.gigEImageSettings.height
+                                           : pendrago.format7Settings.height);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetMaxWidth(JNIEnv*, jobject) {
@@ -351,7 +360,9 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libOffsetVStep(JNIEnv*
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetVideoMode(JNIEnv*, jobject, jint mode) {
   // 0: 8 bits, 2: 16 bits of the camera's kind; anything else 16-bit mono on every camera.
-  const PixelFormat first = mode == 0 ? eightBitFormat() : mode == 2 ? sixteenBitFormat() : PIXEL_FORMAT_MONO16;
+  const PixelFormat first = mode == 0   ? eightBitFormat()
+                            : mode == 2 ? sixteenBitFormat()
+                                        : PIXEL_FORMAT_MONO16;
   const PixelFormat fallback = mode == 0 ? PIXEL_FORMAT_MONO8 : PIXEL_FORMAT_MONO16;
   return pendrago.isGigE ? setGigEVideoMode(first, fallback) : setFormat7VideoMode(first, fallback);
 }

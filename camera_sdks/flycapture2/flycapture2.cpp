@@ -19,25 +19,44 @@ constexpr const char* kSourceFile = "flycapture2.cpp";
 
 const char* describe(ErrorType type) {
   switch (type) {
-    case PGRERROR_OK: return "Ok.";
-    case PGRERROR_FAILED: return "Undefined failure.";
-    case PGRERROR_NOT_IMPLEMENTED: return "Not implemented.";
-    case PGRERROR_NOT_CONNECTED: return "Camera is not connected.";
-    case PGRERROR_INVALID_PARAMETER: return "Invalid parameter.";
-    case PGRERROR_INVALID_SETTINGS: return "Invalid settings.";
-    case PGRERROR_NOT_FOUND: return "Camera not found.";
-    case PGRERROR_INVALID_PACKET_SIZE: return "Invalid packet size.";
-    case PGRERROR_INVALID_MODE: return "Invalid mode.";
-    case PGRERROR_NOT_SUPPORTED: return "Not supported by the camera.";
-    case PGRERROR_TIMEOUT: return "Timeout error.";
-    case PGRERROR_TRIGGER_FAILED: return "Trigger failure.";
-    case PGRERROR_PROPERTY_FAILED: return "Property failure.";
-    case PGRERROR_PROPERTY_NOT_PRESENT: return "Property is not present.";
-    case PGRERROR_REGISTER_FAILED: return "Register failure.";
-    case PGRERROR_ISOCH_ALREADY_STARTED: return "Capture already started.";
-    case PGRERROR_ISOCH_NOT_STARTED: return "Capture not started.";
-    case PGRERROR_ISOCH_BANDWIDTH_EXCEEDED: return "Bandwidth exceeded.";
-    case PGRERROR_LOW_LEVEL_FAILURE: return "Low level failure.";
+    case PGRERROR_OK:
+      return "Ok.";
+    case PGRERROR_FAILED:
+      return "Undefined failure.";
+    case PGRERROR_NOT_IMPLEMENTED:
+      return "Not implemented.";
+    case PGRERROR_NOT_CONNECTED:
+      return "Camera is not connected.";
+    case PGRERROR_INVALID_PARAMETER:
+      return "Invalid parameter.";
+    case PGRERROR_INVALID_SETTINGS:
+      return "Invalid settings.";
+    case PGRERROR_NOT_FOUND:
+      return "Camera not found.";
+    case PGRERROR_INVALID_PACKET_SIZE:
+      return "Invalid packet size.";
+    case PGRERROR_INVALID_MODE:
+      return "Invalid mode.";
+    case PGRERROR_NOT_SUPPORTED:
+      return "Not supported by the camera.";
+    case PGRERROR_TIMEOUT:
+      return "Timeout error.";
+    case PGRERROR_TRIGGER_FAILED:
+      return "Trigger failure.";
+    case PGRERROR_PROPERTY_FAILED:
+      return "Property failure.";
+    case PGRERROR_PROPERTY_NOT_PRESENT:
+      return "Property is not present.";
+    case PGRERROR_REGISTER_FAILED:
+      return "Register failure.";
+    case PGRERROR_ISOCH_ALREADY_STARTED:
+      return "Capture already started.";
+    case PGRERROR_ISOCH_NOT_STARTED:
+      return "Capture not started.";
+    case PGRERROR_ISOCH_BANDWIDTH_EXCEEDED:
+      return "Bandwidth exceeded.";
+    case PGRERROR_LOW_LEVEL_FAILURE:
+      return "Low level failure.";
   }
   return "Unknown error.";
 }
@@ -68,21 +87,42 @@ Error::Error(const Error& other) = default;
 Error& Error::operator=(const Error& other) = default;
 Error::~Error() = default;
 
-bool Error::operator==(const ErrorType& type) const { return type_ == type; }
-bool Error::operator!=(const ErrorType& type) const { return type_ != type; }
-ErrorType Error::GetType() const { return type_; }
-const char* Error::GetDescription() const { return description_.c_str(); }
-const char* Error::GetFilename() const { return filename_.c_str(); }
-unsigned int Error::GetLine() const { return line_; }
-Error Error::GetCause() const { return cause_ ? *cause_ : Error(); }
+bool Error::operator==(const ErrorType& type) const {
+  return type_ == type;
+}
+bool Error::operator!=(const ErrorType& type) const {
+  return type_ != type;
+}
+ErrorType Error::GetType() const {
+  return type_;
+}
+const char* Error::GetDescription() const {
+  return description_.c_str();
+}
+const char* Error::GetFilename() const {
+  return filename_.c_str();
+}
+unsigned int Error::GetLine() const {
+  return line_;
+}
+Error Error::GetCause() const {
+  return cause_ ? *cause_ : Error();
+}
 
 // Records: the library's defaults.
 
-PGRGuid::PGRGuid() { std::memset(value, 0, sizeof value); }
-bool PGRGuid::operator==(const PGRGuid& other) const { return std::memcmp(value, other.value, sizeof value) == 0; }
+PGRGuid::PGRGuid() {
+  std::memset(value, 0, sizeof value);
+}
+bool PGRGuid::operator==(const PGRGuid& other) const {
+  return std::memcmp(value, other.value, sizeof value) == 0;
+}
 
 CameraInfo::CameraInfo()
-    : serialNumber(0), interfaceType(INTERFACE_UNKNOWN), isColorCamera(false), maximumBusSpeed(BUSSPEED_UNKNOWN) {
+    : serialNumber(0),
+      interfaceType(INTERFACE_UNKNOWN),
+      isColorCamera(false),
+      maximumBusSpeed(BUSSPEED_UNKNOWN) {
   modelName[0] = vendorName[0] = sensorInfo[0] = sensorResolution[0] = firmwareVersion[0] = '\0';
 }
 
@@ -160,14 +200,24 @@ GigEImageSettings::GigEImageSettings()
 
 Image::Image() : data_(nullptr), dataSize_(0), rows_(0), cols_(0), pixelFormat_(PIXEL_FORMAT_NONE) {}
 Image::~Image() = default;
-unsigned char* Image::GetData() const { return data_; }
-unsigned int Image::GetDataSize() const { return dataSize_; }
-unsigned int Image::GetRows() const { return rows_; }
-unsigned int Image::GetCols() const { return cols_; }
-PixelFormat Image::GetPixelFormat() const { return pixelFormat_; }
+unsigned char* Image::GetData() const {
+  return data_;
+}
+unsigned int Image::GetDataSize() const {
+  return dataSize_;
+}
+unsigned int Image::GetRows() const {
+  return rows_;
+}
+unsigned int Image::GetCols() const {
+  return cols_;
+}
+PixelFormat Image::GetPixelFormat() const {
+  return pixelFormat_;
+}
 
-void ImageAccess::fill(Image* image, std::shared_ptr<std::vector<unsigned char>> buffer, unsigned int dataSize,
-                       unsigned int rows, unsigned int cols, PixelFormat format) {
+void ImageAccess::fill(Image* image, std::shared_ptr<std::vector<unsigned char>> buffer,
+                       unsigned int dataSize, unsigned int rows, unsigned int cols, PixelFormat format) {
   image->buffer_ = std::move(buffer);
   image->data_ = image->buffer_ ? image->buffer_->data() : nullptr;
   image->dataSize_ = image->buffer_ ? dataSize : 0;
@@ -176,7 +226,9 @@ void ImageAccess::fill(Image* image, std::shared_ptr<std::vector<unsigned char>>
   image->pixelFormat_ = format;
 }
 
-void ImageAccess::clear(Image* image) { fill(image, nullptr, 0, 0, 0, PIXEL_FORMAT_NONE); }
+void ImageAccess::clear(Image* image) {
+  fill(image, nullptr, 0, 0, 0, PIXEL_FORMAT_NONE);
+}
 
 }  // namespace FlyCapture2
 
@@ -209,7 +261,9 @@ int32_t deviceByGuid(const PGRGuid* guid) {
   return -1;
 }
 
-bool isGigE(const Device& device) { return device.info.interfaceType == INTERFACE_GIGE; }
+bool isGigE(const Device& device) {
+  return device.info.interfaceType == INTERFACE_GIGE;
+}
 
 bool modeSupported(const Device& device, int32_t mode) {
   return mode >= 0 && mode < NUM_MODES && ((device.modeMask >> mode) & 1u) != 0;
@@ -255,7 +309,9 @@ bool regionValid(const Device& device, int32_t mode, uint32_t x, uint32_t y, uin
   return static_cast<uint64_t>(x) + width <= maxW && static_cast<uint64_t>(y) + height <= maxH;
 }
 
-uint32_t roundUp(uint32_t value, uint32_t unit) { return (value + unit - 1) / unit * unit; }
+uint32_t roundUp(uint32_t value, uint32_t unit) {
+  return (value + unit - 1) / unit * unit;
+}
 
 // Packet sizes of a Format7 image: a bus of IEEE 1394 carries one packet per 125 us cycle.
 Format7PacketInfo packetInfoFor(const Device& device, uint64_t frameBytes) {
@@ -273,8 +329,9 @@ Format7PacketInfo packetInfoFor(const Device& device, uint64_t frameBytes) {
     info.maxBytesPerPacket = maxima[speed];
     // Enough for 60 frames a second, within the bus's maximum.
     const uint64_t perCycle = frameBytes * 60 / 8000;
-    info.recommendedBytesPerPacket = std::min<uint32_t>(
-        info.maxBytesPerPacket, roundUp(static_cast<uint32_t>(std::min<uint64_t>(perCycle, 1u << 20)) + 1, 4));
+    info.recommendedBytesPerPacket =
+        std::min<uint32_t>(info.maxBytesPerPacket,
+                           roundUp(static_cast<uint32_t>(std::min<uint64_t>(perCycle, 1u << 20)) + 1, 4));
   } else {
     info.unitBytesPerPacket = 8;
     info.maxBytesPerPacket = 49152;
@@ -319,16 +376,17 @@ uint64_t frameBytes(const Device& device) {
 float absOfRaw(const PropertySlot& slot, uint32_t raw) {
   if (slot.info.type == TEMPERATURE) return static_cast<float>(raw) / 10.0f - 273.15f;
   if (slot.info.max <= slot.info.min) return slot.info.absMin;
-  return slot.info.absMin + static_cast<float>(static_cast<double>(raw - slot.info.min) *
-                                               (slot.info.absMax - slot.info.absMin) /
-                                               (slot.info.max - slot.info.min));
+  return slot.info.absMin +
+         static_cast<float>(static_cast<double>(raw - slot.info.min) * (slot.info.absMax - slot.info.absMin) /
+                            (slot.info.max - slot.info.min));
 }
 
 uint32_t rawOfAbs(const PropertySlot& slot, float value) {
   if (slot.info.absMax <= slot.info.absMin) return slot.info.min;
   const double t = (static_cast<double>(value) - slot.info.absMin) / (slot.info.absMax - slot.info.absMin);
   const double raw = slot.info.min + t * (slot.info.max - slot.info.min);
-  return static_cast<uint32_t>(std::lround(std::min<double>(std::max<double>(raw, slot.info.min), slot.info.max)));
+  return static_cast<uint32_t>(
+      std::lround(std::min<double>(std::max<double>(raw, slot.info.min), slot.info.max)));
 }
 
 const PropertySlot& slotOf(const Device& device, PropertyType type) {
@@ -348,9 +406,12 @@ double readoutMs(const Device& device) {
       const double packet = device.packetSize != 0 ? device.packetSize : 4096.0;
       return std::ceil(bytes / packet) * 0.125;
     }
-    case INTERFACE_USB2: return bytes / 40000.0;
-    case INTERFACE_GIGE: return bytes / 110000.0;
-    default: return bytes / 350000.0;
+    case INTERFACE_USB2:
+      return bytes / 40000.0;
+    case INTERFACE_GIGE:
+      return bytes / 110000.0;
+    default:
+      return bytes / 350000.0;
   }
 }
 
@@ -369,7 +430,9 @@ Clock::duration ms(double milliseconds) {
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(milliseconds));
 }
 
-bool triggered(const Device& device) { return device.trigger.onOff; }
+bool triggered(const Device& device) {
+  return device.trigger.onOff;
+}
 
 // One frame completes: it may be lost inside the camera; a frame not fetched before is replaced.
 void completeFrame(Device& device, double exposureMs) {
@@ -435,8 +498,8 @@ double brightnessOf(const Device& device) {
   const PropertySlot& shutter = slotOf(device, SHUTTER);
   const PropertySlot& gain = slotOf(device, GAIN);
   const PropertySlot& autoExposure = slotOf(device, AUTO_EXPOSURE);
-  if (shutter.value.autoManualMode || (autoExposure.info.present && autoExposure.value.onOff &&
-                                       autoExposure.value.autoManualMode)) {
+  if (shutter.value.autoManualMode ||
+      (autoExposure.info.present && autoExposure.value.onOff && autoExposure.value.autoManualMode)) {
     return 1.0;
   }
   const double db = gain.info.present && !gain.value.autoManualMode ? gain.value.absValue : 0.0;
@@ -504,18 +567,18 @@ Error deliver(Device& device, Image* image) {
 }
 
 // The common opening of every member: lock, journal entry, injected failure, connection.
-#define FC2_CALL(name, ...)                              \
-  Library& lib = library();                              \
-  std::unique_lock<std::mutex> guard(lib.lock);          \
-  ensureDefaults();                                      \
-  const size_t call = note(name " " __VA_ARGS__);        \
-  {                                                      \
-    Error failure;                                       \
+#define FC2_CALL(name, ...)                                     \
+  Library& lib = library();                                     \
+  std::unique_lock<std::mutex> guard(lib.lock);                 \
+  ensureDefaults();                                             \
+  const size_t call = note(name " " __VA_ARGS__);               \
+  {                                                             \
+    Error failure;                                              \
     if (injected(name, &failure)) return finish(call, failure); \
   }
 
-#define FC2_DEVICE()                                                           \
-  Device* device = deviceOf(this);                                             \
+#define FC2_DEVICE()               \
+  Device* device = deviceOf(this); \
   if (device == nullptr) return finish(call, FC2_ERROR(PGRERROR_NOT_CONNECTED))
 
 }  // namespace
@@ -537,7 +600,8 @@ Error BusManager::GetNumOfCameras(unsigned int* numCameras) {
 Error BusManager::GetCameraFromIndex(unsigned int index, PGRGuid* guid) {
   FC2_CALL("GetCameraFromIndex", "index=%u", index);
   if (guid == nullptr) return finish(call, FC2_ERROR(PGRERROR_INVALID_PARAMETER));
-  if (index >= lib.devices.size()) return finish(call, FC2_ERROR_TEXT(PGRERROR_NOT_FOUND, "No camera at this index."));
+  if (index >= lib.devices.size())
+    return finish(call, FC2_ERROR_TEXT(PGRERROR_NOT_FOUND, "No camera at this index."));
   *guid = lib.devices[index]->guid;
   return finish(call, Error());
 }
@@ -622,7 +686,8 @@ Error CameraBase::GetConfiguration(FC2Config* config) {
 }
 
 Error CameraBase::GetPropertyInfo(PropertyInfo* info) {
-  FC2_CALL("GetPropertyInfo", "camera=%d type=%d", indexOf(this), info != nullptr ? static_cast<int>(info->type) : -1);
+  FC2_CALL("GetPropertyInfo", "camera=%d type=%d", indexOf(this),
+           info != nullptr ? static_cast<int>(info->type) : -1);
   FC2_DEVICE();
   if (info == nullptr || info->type < 0 || info->type >= kPropertyTypes) {
     return finish(call, FC2_ERROR(PGRERROR_INVALID_PARAMETER));
@@ -785,8 +850,9 @@ Error CameraBase::SetTriggerMode(const TriggerMode* triggerMode, bool broadcast)
     return finish(call, FC2_ERROR_TEXT(PGRERROR_NOT_SUPPORTED, "The trigger cannot be switched."));
   }
   if (triggerMode->onOff) {
-    if (triggerMode->source == 7 ? !info.softwareTriggerSupported
-                                 : triggerMode->source > 3 || ((info.sourceMask >> triggerMode->source) & 1u) == 0) {
+    if (triggerMode->source == 7
+            ? !info.softwareTriggerSupported
+            : triggerMode->source > 3 || ((info.sourceMask >> triggerMode->source) & 1u) == 0) {
       return finish(call, FC2_ERROR_TEXT(PGRERROR_NOT_SUPPORTED, "No such trigger source."));
     }
     if (triggerMode->mode > 31 || ((info.modeMask >> triggerMode->mode) & 1u) == 0) {
@@ -834,10 +900,12 @@ Camera::Camera() : CameraBase(false) {}
 Camera::~Camera() {}
 
 Error Camera::GetFormat7Info(Format7Info* info, bool* supported) {
-  FC2_CALL("GetFormat7Info", "camera=%d mode=%d", indexOf(this), info != nullptr ? static_cast<int>(info->mode) : -1);
+  FC2_CALL("GetFormat7Info", "camera=%d mode=%d", indexOf(this),
+           info != nullptr ? static_cast<int>(info->mode) : -1);
   FC2_DEVICE();
   if (info == nullptr || supported == nullptr) return finish(call, FC2_ERROR(PGRERROR_INVALID_PARAMETER));
-  if (isGigE(*device)) return finish(call, FC2_ERROR_TEXT(PGRERROR_NOT_SUPPORTED, "No Format7 on GigE cameras."));
+  if (isGigE(*device))
+    return finish(call, FC2_ERROR_TEXT(PGRERROR_NOT_SUPPORTED, "No Format7 on GigE cameras."));
   *supported = modeSupported(*device, info->mode);
   if (!*supported) return finish(call, Error());
   modeMaximum(*device, info->mode, &info->maxWidth, &info->maxHeight);
@@ -846,7 +914,8 @@ Error Camera::GetFormat7Info(Format7Info* info, bool* supported) {
   info->imageHStepSize = kWidthStep;
   info->imageVStepSize = kHeightStep;
   info->pixelFormatBitField = device->pixelFormats;
-  const Format7PacketInfo packets = packetInfoFor(*device, static_cast<uint64_t>(info->maxWidth) * info->maxHeight);
+  const Format7PacketInfo packets =
+      packetInfoFor(*device, static_cast<uint64_t>(info->maxWidth) * info->maxHeight);
   info->maxPacketSize = packets.maxBytesPerPacket;
   info->minPacketSize = packets.unitBytesPerPacket;
   return finish(call, Error());
@@ -858,16 +927,17 @@ Error Camera::ValidateFormat7Settings(const Format7ImageSettings* settings, bool
     FC2_CALL("ValidateFormat7Settings", "camera=%d null", indexOf(this));
     return finish(call, FC2_ERROR(PGRERROR_INVALID_PARAMETER));
   }
-  FC2_CALL("ValidateFormat7Settings", "camera=%d mode=%d x=%u y=%u width=%u height=%u format=0x%X", indexOf(this),
-           static_cast<int>(settings->mode), settings->offsetX, settings->offsetY, settings->width,
-           settings->height, static_cast<unsigned>(settings->pixelFormat));
+  FC2_CALL("ValidateFormat7Settings", "camera=%d mode=%d x=%u y=%u width=%u height=%u format=0x%X",
+           indexOf(this), static_cast<int>(settings->mode), settings->offsetX, settings->offsetY,
+           settings->width, settings->height, static_cast<unsigned>(settings->pixelFormat));
   FC2_DEVICE();
   if (settingsAreValid == nullptr || packetInfo == nullptr) {
     return finish(call, FC2_ERROR(PGRERROR_INVALID_PARAMETER));
   }
-  if (isGigE(*device)) return finish(call, FC2_ERROR_TEXT(PGRERROR_NOT_SUPPORTED, "No Format7 on GigE cameras."));
-  *settingsAreValid = regionValid(*device, settings->mode, settings->offsetX, settings->offsetY, settings->width,
-                                  settings->height, settings->pixelFormat);
+  if (isGigE(*device))
+    return finish(call, FC2_ERROR_TEXT(PGRERROR_NOT_SUPPORTED, "No Format7 on GigE cameras."));
+  *settingsAreValid = regionValid(*device, settings->mode, settings->offsetX, settings->offsetY,
+                                  settings->width, settings->height, settings->pixelFormat);
   // The packets of the size asked for, valid or not, as long as the mode exists.
   *packetInfo = modeSupported(*device, settings->mode)
                     ? packetInfoFor(*device, static_cast<uint64_t>(settings->width) * settings->height *
@@ -876,17 +946,20 @@ Error Camera::ValidateFormat7Settings(const Format7ImageSettings* settings, bool
   return finish(call, Error());
 }
 
-Error Camera::GetFormat7Configuration(Format7ImageSettings* settings, unsigned int* packetSize, float* percentage) {
+Error Camera::GetFormat7Configuration(Format7ImageSettings* settings, unsigned int* packetSize,
+                                      float* percentage) {
   FC2_CALL("GetFormat7Configuration", "camera=%d", indexOf(this));
   FC2_DEVICE();
   if (settings == nullptr || packetSize == nullptr || percentage == nullptr) {
     return finish(call, FC2_ERROR(PGRERROR_INVALID_PARAMETER));
   }
-  if (isGigE(*device)) return finish(call, FC2_ERROR_TEXT(PGRERROR_NOT_SUPPORTED, "No Format7 on GigE cameras."));
+  if (isGigE(*device))
+    return finish(call, FC2_ERROR_TEXT(PGRERROR_NOT_SUPPORTED, "No Format7 on GigE cameras."));
   *settings = device->format7;
   *packetSize = device->packetSize;
   const Format7PacketInfo packets = packetInfoFor(*device, frameBytes(*device));
-  *percentage = packets.maxBytesPerPacket != 0 ? 100.0f * device->packetSize / packets.maxBytesPerPacket : 0.0f;
+  *percentage =
+      packets.maxBytesPerPacket != 0 ? 100.0f * device->packetSize / packets.maxBytesPerPacket : 0.0f;
   return finish(call, Error());
 }
 
@@ -901,11 +974,11 @@ Error applyFormat7(Device& device, const Format7ImageSettings& settings, unsigne
                    settings.pixelFormat)) {
     return FC2_ERROR(PGRERROR_INVALID_SETTINGS);
   }
-  const Format7PacketInfo packets =
-      packetInfoFor(device, static_cast<uint64_t>(settings.width) * settings.height * bytesPerPixel(settings.pixelFormat));
+  const Format7PacketInfo packets = packetInfoFor(
+      device, static_cast<uint64_t>(settings.width) * settings.height * bytesPerPixel(settings.pixelFormat));
   const unsigned int packet = packetSize != 0 ? packetSize : packets.recommendedBytesPerPacket;
-  if (packets.unitBytesPerPacket == 0 || packet < packets.unitBytesPerPacket || packet > packets.maxBytesPerPacket ||
-      packet % packets.unitBytesPerPacket != 0) {
+  if (packets.unitBytesPerPacket == 0 || packet < packets.unitBytesPerPacket ||
+      packet > packets.maxBytesPerPacket || packet % packets.unitBytesPerPacket != 0) {
     return FC2_ERROR(PGRERROR_INVALID_PACKET_SIZE);
   }
   device.format7 = settings;
@@ -922,8 +995,8 @@ Error Camera::SetFormat7Configuration(const Format7ImageSettings* settings, unsi
     return finish(call, FC2_ERROR(PGRERROR_INVALID_PARAMETER));
   }
   FC2_CALL("SetFormat7Configuration", "camera=%d mode=%d x=%u y=%u width=%u height=%u format=0x%X packet=%u",
-           indexOf(this), static_cast<int>(settings->mode), settings->offsetX, settings->offsetY, settings->width,
-           settings->height, static_cast<unsigned>(settings->pixelFormat), packetSize);
+           indexOf(this), static_cast<int>(settings->mode), settings->offsetX, settings->offsetY,
+           settings->width, settings->height, static_cast<unsigned>(settings->pixelFormat), packetSize);
   FC2_DEVICE();
   return finish(call, applyFormat7(*device, *settings, packetSize));
 }
@@ -933,17 +1006,21 @@ Error Camera::SetFormat7Configuration(const Format7ImageSettings* settings, floa
     FC2_CALL("SetFormat7Configuration", "camera=%d null", indexOf(this));
     return finish(call, FC2_ERROR(PGRERROR_INVALID_PARAMETER));
   }
-  FC2_CALL("SetFormat7Configuration", "camera=%d mode=%d x=%u y=%u width=%u height=%u format=0x%X percent=%.1f",
-           indexOf(this), static_cast<int>(settings->mode), settings->offsetX, settings->offsetY, settings->width,
+  FC2_CALL("SetFormat7Configuration",
+           "camera=%d mode=%d x=%u y=%u width=%u height=%u format=0x%X percent=%.1f", indexOf(this),
+           static_cast<int>(settings->mode), settings->offsetX, settings->offsetY, settings->width,
            settings->height, static_cast<unsigned>(settings->pixelFormat), static_cast<double>(percentSpeed));
   FC2_DEVICE();
-  if (!(percentSpeed > 0.0f && percentSpeed <= 100.0f)) return finish(call, FC2_ERROR(PGRERROR_INVALID_PARAMETER));
+  if (!(percentSpeed > 0.0f && percentSpeed <= 100.0f))
+    return finish(call, FC2_ERROR(PGRERROR_INVALID_PARAMETER));
   const Format7PacketInfo packets =
-      packetInfoFor(*device, static_cast<uint64_t>(settings->width) * settings->height * bytesPerPixel(settings->pixelFormat));
+      packetInfoFor(*device, static_cast<uint64_t>(settings->width) * settings->height *
+                                 bytesPerPixel(settings->pixelFormat));
   unsigned int packet = packets.unitBytesPerPacket;
   if (packets.unitBytesPerPacket != 0) {
     const auto share = static_cast<unsigned int>(packets.maxBytesPerPacket * (percentSpeed / 100.0f));
-    packet = std::max(packets.unitBytesPerPacket, share / packets.unitBytesPerPacket * packets.unitBytesPerPacket);
+    packet =
+        std::max(packets.unitBytesPerPacket, share / packets.unitBytesPerPacket * packets.unitBytesPerPacket);
   }
   return finish(call, applyFormat7(*device, *settings, packet));
 }
@@ -1136,8 +1213,8 @@ void makeProperties(Device& device) {
 
 }  // namespace
 
-int32_t addDeviceLocked(const char* model, InterfaceType interfaceType, int32_t width, int32_t height, bool colour,
-                        BusSpeed busSpeed, uint32_t serial) {
+int32_t addDeviceLocked(const char* model, InterfaceType interfaceType, int32_t width, int32_t height,
+                        bool colour, BusSpeed busSpeed, uint32_t serial) {
   Library& lib = library();
   auto device = std::make_unique<Device>();
   const int32_t index = static_cast<int32_t>(lib.devices.size());
@@ -1179,8 +1256,8 @@ int32_t addDeviceLocked(const char* model, InterfaceType interfaceType, int32_t 
   device->gigE.width = device->format7.width;
   device->gigE.height = device->format7.height;
   device->gigE.pixelFormat = eight;
-  device->sceneConfig = sceneDefaultConfig(2000u + static_cast<uint32_t>(index), device->sensorWidth,
-                                           device->sensorHeight);
+  device->sceneConfig =
+      sceneDefaultConfig(2000u + static_cast<uint32_t>(index), device->sensorWidth, device->sensorHeight);
   device->sceneConfig.driftXPerFrame = 0.2;
   device->sceneConfig.driftYPerFrame = -0.1;
   device->sceneConfig.noiseLevel = 1.0;
@@ -1196,7 +1273,8 @@ void resetLocked() {
   lib.defaultsMade = true;
   addDeviceLocked("Chameleon3 CM3-U3-13S2M", INTERFACE_USB3, 1288, 964, false, BUSSPEED_S5000, 17120001u);
   addDeviceLocked("Grasshopper3 GS3-U3-23S6C", INTERFACE_USB3, 1920, 1200, true, BUSSPEED_S5000, 17120002u);
-  addDeviceLocked("Blackfly BFLY-PGE-23S6C", INTERFACE_GIGE, 1920, 1200, true, BUSSPEED_1000BASE_T, 17120003u);
+  addDeviceLocked("Blackfly BFLY-PGE-23S6C", INTERFACE_GIGE, 1920, 1200, true, BUSSPEED_1000BASE_T,
+                  17120003u);
   lib.failures.clear();
   lib.journal.clear();
   lib.epoch = Clock::now();

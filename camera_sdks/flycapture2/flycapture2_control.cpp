@@ -44,15 +44,15 @@ FLYCAPTURE2_API void fc2ControlClearCameras(void) {
 }
 
 FLYCAPTURE2_API int32_t fc2ControlAddCamera(const char* model, int32_t interfaceType, int32_t maxWidth,
-                                           int32_t maxHeight, int32_t isColour, int32_t busSpeed,
-                                           uint32_t serialNumber) {
+                                            int32_t maxHeight, int32_t isColour, int32_t busSpeed,
+                                            uint32_t serialNumber) {
   Locked locked;
   return addDeviceLocked(model, static_cast<InterfaceType>(interfaceType), maxWidth, maxHeight, isColour != 0,
                          static_cast<BusSpeed>(busSpeed), serialNumber);
 }
 
 FLYCAPTURE2_API void fc2ControlSetCameraTexts(int32_t index, const char* vendor, const char* sensorInfo,
-                                             const char* firmware) {
+                                              const char* firmware) {
   Locked locked;
   Device* device = at(index);
   if (device == nullptr) return;
@@ -71,8 +71,8 @@ FLYCAPTURE2_API void fc2ControlSetPixelFormats(int32_t index, uint32_t formats) 
   if (Device* device = at(index)) device->pixelFormats = formats;
 }
 
-FLYCAPTURE2_API void fc2ControlSetPacketInfo(int32_t index, uint32_t recommended, uint32_t maximum, uint32_t unit,
-                                            uint32_t startLimit) {
+FLYCAPTURE2_API void fc2ControlSetPacketInfo(int32_t index, uint32_t recommended, uint32_t maximum,
+                                             uint32_t unit, uint32_t startLimit) {
   Locked locked;
   Device* device = at(index);
   if (device == nullptr) return;
@@ -82,10 +82,10 @@ FLYCAPTURE2_API void fc2ControlSetPacketInfo(int32_t index, uint32_t recommended
   device->startLimit = startLimit;
 }
 
-FLYCAPTURE2_API void fc2ControlSetProperty(int32_t index, int32_t type, int32_t present, int32_t autoSupported,
-                                          int32_t onOffSupported, int32_t absSupported, uint32_t minimum,
-                                          uint32_t maximum, float absMin, float absMax, uint32_t valueA,
-                                          uint32_t valueB) {
+FLYCAPTURE2_API void fc2ControlSetProperty(int32_t index, int32_t type, int32_t present,
+                                           int32_t autoSupported, int32_t onOffSupported,
+                                           int32_t absSupported, uint32_t minimum, uint32_t maximum,
+                                           float absMin, float absMax, uint32_t valueA, uint32_t valueB) {
   Locked locked;
   Device* device = at(index);
   if (device == nullptr || type < 0 || type >= kPropertyTypes) return;
@@ -110,13 +110,13 @@ FLYCAPTURE2_API void fc2ControlSetProperty(int32_t index, int32_t type, int32_t 
   slot.value.valueB = valueB;
   slot.value.absValue = absMin;
   if (maximum > minimum && valueA >= minimum) {
-    slot.value.absValue =
-        absMin + static_cast<float>(static_cast<double>(valueA - minimum) * (absMax - absMin) / (maximum - minimum));
+    slot.value.absValue = absMin + static_cast<float>(static_cast<double>(valueA - minimum) *
+                                                      (absMax - absMin) / (maximum - minimum));
   }
 }
 
 FLYCAPTURE2_API int32_t fc2ControlGetProperty(int32_t index, int32_t type, uint32_t* valueA, uint32_t* valueB,
-                                             float* absValue, int32_t* onOff, int32_t* autoMode) {
+                                              float* absValue, int32_t* onOff, int32_t* autoMode) {
   Locked locked;
   Device* device = at(index);
   if (device == nullptr || type < 0 || type >= kPropertyTypes) return 0;
@@ -131,7 +131,7 @@ FLYCAPTURE2_API int32_t fc2ControlGetProperty(int32_t index, int32_t type, uint3
 }
 
 FLYCAPTURE2_API void fc2ControlSetTriggerInfo(int32_t index, int32_t present, int32_t onOffSupported,
-                                             int32_t softwareSupported) {
+                                              int32_t softwareSupported) {
   Locked locked;
   Device* device = at(index);
   if (device == nullptr) return;
@@ -153,7 +153,8 @@ FLYCAPTURE2_API uint32_t fc2ControlGetRegister(int32_t index, uint32_t address) 
   return found != device->registers.end() ? found->second : 0;
 }
 
-FLYCAPTURE2_API void fc2ControlSetScene(int32_t index, uint32_t seed, double driftX, double driftY, double noise) {
+FLYCAPTURE2_API void fc2ControlSetScene(int32_t index, uint32_t seed, double driftX, double driftY,
+                                        double noise) {
   Locked locked;
   Device* device = at(index);
   if (device == nullptr) return;

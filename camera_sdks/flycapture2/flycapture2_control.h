@@ -21,11 +21,11 @@ FLYCAPTURE2_API void fc2ControlReset(void);
 // maximumBusSpeed; IEEE 1394 cameras carry Format7 packets of up to 1024 << busSpeed bytes.
 FLYCAPTURE2_API void fc2ControlClearCameras(void);
 FLYCAPTURE2_API int32_t fc2ControlAddCamera(const char* model, int32_t interfaceType, int32_t maxWidth,
-                                           int32_t maxHeight, int32_t isColour, int32_t busSpeed,
-                                           uint32_t serialNumber);
+                                            int32_t maxHeight, int32_t isColour, int32_t busSpeed,
+                                            uint32_t serialNumber);
 // The texts of CameraInfo (null keeps a text as it is).
 FLYCAPTURE2_API void fc2ControlSetCameraTexts(int32_t index, const char* vendor, const char* sensorInfo,
-                                             const char* firmware);
+                                              const char* firmware);
 // Which Format7 or GigE imaging modes the camera has (bit n: mode n). Mode 1 bins 2 x 2, mode 8
 // is an 800 x 600 window at the centre, every other mode shows the full sensor. Maximum sizes
 // are whole steps: widths in steps of 8, heights of 2, offsets of 2.
@@ -35,25 +35,25 @@ FLYCAPTURE2_API void fc2ControlSetPixelFormats(int32_t index, uint32_t formats);
 // Format7 packet sizes that validation reports; StartCapture fails with
 // PGRERROR_ISOCH_BANDWIDTH_EXCEEDED while the configured packet is above startLimit (0: no limit).
 FLYCAPTURE2_API void fc2ControlSetPacketInfo(int32_t index, uint32_t recommended, uint32_t maximum,
-                                            uint32_t unit, uint32_t startLimit);
+                                             uint32_t unit, uint32_t startLimit);
 // One property's capabilities and value. present 0 takes it away.
-FLYCAPTURE2_API void fc2ControlSetProperty(int32_t index, int32_t type, int32_t present, int32_t autoSupported,
-                                          int32_t onOffSupported, int32_t absSupported, uint32_t minimum,
-                                          uint32_t maximum, float absMin, float absMax, uint32_t valueA,
-                                          uint32_t valueB);
+FLYCAPTURE2_API void fc2ControlSetProperty(int32_t index, int32_t type, int32_t present,
+                                           int32_t autoSupported, int32_t onOffSupported,
+                                           int32_t absSupported, uint32_t minimum, uint32_t maximum,
+                                           float absMin, float absMax, uint32_t valueA, uint32_t valueB);
 // The camera's current property record, as GetProperty would fill it; 0 when it has no such property.
 FLYCAPTURE2_API int32_t fc2ControlGetProperty(int32_t index, int32_t type, uint32_t* valueA, uint32_t* valueB,
-                                             float* absValue, int32_t* onOff, int32_t* autoMode);
+                                              float* absValue, int32_t* onOff, int32_t* autoMode);
 // The trigger the camera offers.
 FLYCAPTURE2_API void fc2ControlSetTriggerInfo(int32_t index, int32_t present, int32_t onOffSupported,
-                                             int32_t softwareSupported);
+                                              int32_t softwareSupported);
 // Camera registers, as ReadRegister and WriteRegister see them.
 FLYCAPTURE2_API void fc2ControlSetRegister(int32_t index, uint32_t address, uint32_t value);
 FLYCAPTURE2_API uint32_t fc2ControlGetRegister(int32_t index, uint32_t address);
 // The scene the camera looks at, from the next StartCapture on: surface seed, drift in pixels per
 // frame, read noise in 8-bit steps.
 FLYCAPTURE2_API void fc2ControlSetScene(int32_t index, uint32_t seed, double driftX, double driftY,
-                                       double noise);
+                                        double noise);
 
 // Injected failures: after `skip` calls of the named member (for example "GetCameraFromIndex",
 // "RetrieveBuffer", "WriteRegister") that work, the next `count` calls (-1: all) return an Error

@@ -251,7 +251,8 @@ TEST_F(PendragoCamera, AFailedTriggerWriteIsLoggedAndTheFrameStillFetched) {
   EXPECT_EQ(acquire(jvm.newByteArray(64 * 32)), 3);
   EXPECT_EQ(hostLog(jvm), Strings{"Firing software trigger failed !"});
   EXPECT_EQ(sdkCalls("RetrieveBuffer").size(), 1u);
-  EXPECT_EQ(acquire(jvm.newByteArray(64 * 32)), 0) << "the next request's first write closes the open exposure";
+  EXPECT_EQ(acquire(jvm.newByteArray(64 * 32)), 0)
+      << "the next request's first write closes the open exposure";
 }
 
 TEST_F(PendragoCamera, ARefusedTriggerModeIsLoggedAndStillSetForFrameRequests) {
@@ -287,12 +288,14 @@ TEST_P(PendragoSupportsTrigger, AnswersFromTheTriggerModeAndItsInformation) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PendragoSupportsTrigger,
     testing::Values(TriggerCase{"Supported", "", 1, 1, 1, JNI_TRUE, ""},
-                    TriggerCase{"ModeUnreadable", "GetTriggerMode", 1, 1, 1, JNI_FALSE, "Could not resolve trigger mode !"},
+                    TriggerCase{"ModeUnreadable", "GetTriggerMode", 1, 1, 1, JNI_FALSE,
+                                "Could not resolve trigger mode !"},
                     TriggerCase{"InfoUnreadable", "GetTriggerModeInfo", 1, 1, 1, JNI_FALSE,
                                 "Could not resolve trigger mode info !"},
                     TriggerCase{"NotPresent", "", 0, 1, 1, JNI_FALSE, "Trigger option not supported !"},
                     TriggerCase{"NotSwitchable", "", 1, 0, 1, JNI_FALSE, "Trigger on/off not supported !"},
-                    TriggerCase{"NoSoftwareSource", "", 1, 1, 0, JNI_FALSE, "Software trigger not supported !"}),
+                    TriggerCase{"NoSoftwareSource", "", 1, 1, 0, JNI_FALSE,
+                                "Software trigger not supported !"}),
     [](const testing::TestParamInfo<TriggerCase>& info) { return info.param.what; });
 
 // Properties.
@@ -315,9 +318,12 @@ TEST_F(PendragoCamera, SetValueWritesTheRawValueAndSetAbsValueTheAbsoluteOne) {
   open(kMono);
   ASSERT_EQ(P(libSetValue)(env(), obj(), 0, 200), 0);
   ASSERT_EQ(P(libSetAbsValue)(env(), obj(), 1, 10.5f), 0);
-  EXPECT_EQ(sdkCalls("SetProperty"),
-            (Strings{"SetProperty camera=0 type=13 abs=0 onOff=1 auto=0 valueA=200 valueB=0 absValue=0.000 broadcast=0",
-                     "SetProperty camera=0 type=12 abs=1 onOff=1 auto=0 valueA=500 valueB=0 absValue=10.500 broadcast=0"}));
+  EXPECT_EQ(
+      sdkCalls("SetProperty"),
+      (Strings{
+          "SetProperty camera=0 type=13 abs=0 onOff=1 auto=0 valueA=200 valueB=0 absValue=0.000 broadcast=0",
+          "SetProperty camera=0 type=12 abs=1 onOff=1 auto=0 valueA=500 valueB=0 absValue=10.500 "
+          "broadcast=0"}));
   EXPECT_FLOAT_EQ(P(libGetAbsValue)(env(), obj(), 1), 10.5f);
   EXPECT_EQ(P(libGetValue)(env(), obj(), 1), 525);
   EXPECT_FLOAT_EQ(P(libGetAbsValue)(env(), obj(), 0), 10.0f) << "200 steps of 0.05 dB";
@@ -364,7 +370,7 @@ TEST_F(PendragoCamera, ANegativeIdReachesNoCameraCallAndFails) {
 
 TEST_F(PendragoCamera, SetAutoAndSetEnabledWriteOnlyAChange) {
   open(kMono);
-  P(libSetAuto)(env(), obj(), 0, JNI_FALSE);   // gain is manual already
+  P(libSetAuto)(env(), obj(), 0, JNI_FALSE);     // gain is manual already
   P(libSetEnabled)(env(), obj(), 2, JNI_FALSE);  // gamma is off already
   EXPECT_TRUE(sdkCalls("SetProperty").empty());
   P(libSetAuto)(env(), obj(), 0, JNI_TRUE);
@@ -402,12 +408,30 @@ const std::string kW = "WriteRegister camera=0 ";
 INSTANTIATE_TEST_SUITE_P(
     Features, PendragoRegisterFeature,
     testing::Values(
-        RegisterCase{13, JNI_TRUE, {kW + "address=0x1A00 value=0x80 broadcast=0", kW + "address=0x1A04 value=0xF8 broadcast=0"}, "writing register 0x80"},
-        RegisterCase{13, JNI_FALSE, {kW + "address=0x1A00 value=0x80 broadcast=0", kW + "address=0x1A04 value=0xF4 broadcast=0"}, "writing register 0x80"},
-        RegisterCase{14, JNI_TRUE, {kW + "address=0x1A00 value=0x2C broadcast=0", kW + "address=0x1A04 value=0x0 broadcast=0"}, "writing register 0x2C"},
-        RegisterCase{14, JNI_FALSE, {kW + "address=0x1A00 value=0x2C broadcast=0", kW + "address=0x1A04 value=0x2 broadcast=0"}, "writing register 0x2C"},
-        RegisterCase{15, JNI_TRUE, {kW + "address=0x820 value=0x8200007F broadcast=0"}, "writing register 0x820"},
-        RegisterCase{15, JNI_FALSE, {kW + "address=0x820 value=0xC2000040 broadcast=0"}, "writing register 0x820"}),
+        RegisterCase{
+            13,
+            JNI_TRUE,
+            {kW + "address=0x1A00 value=0x80 broadcast=0", kW + "address=0x1A04 value=0xF8 broadcast=0"},
+            "writing register 0x80"},
+        RegisterCase{
+            13,
+            JNI_FALSE,
+            {kW + "address=0x1A00 value=0x80 broadcast=0", kW + "address=0x1A04 value=0xF4 broadcast=0"},
+            "writing register 0x80"},
+        RegisterCase{
+            14,
+            JNI_TRUE,
+            {kW + "address=0x1A00 value=0x2C broadcast=0", kW + "address=0x1A04 value=0x0 broadcast=0"},
+            "writing register 0x2C"},
+        RegisterCase{
+            14,
+            JNI_FALSE,
+            {kW + "address=0x1A00 value=0x2C broadcast=0", kW + "address=0x1A04 value=0x2 broadcast=0"},
+            "writing register 0x2C"},
+        RegisterCase{
+            15, JNI_TRUE, {kW + "address=0x820 value=0x8200007F broadcast=0"}, "writing register 0x820"},
+        RegisterCase{
+            15, JNI_FALSE, {kW + "address=0x820 value=0xC2000040 broadcast=0"}, "writing register 0x820"}),
     [](const testing::TestParamInfo<RegisterCase>& info) {
       return "Id" + std::to_string(info.param.id) + (info.param.on ? "On" : "Off");
     });

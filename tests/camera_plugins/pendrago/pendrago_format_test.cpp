@@ -82,7 +82,8 @@ TEST_P(PendragoCameraList, NamesEveryCameraThatAnswersEachFollowedBySeparator) {
   for (const std::string& model : GetParam().models) {
     fc2ControlAddCamera(model.c_str(), INTERFACE_USB3, 640, 480, 0, BUSSPEED_S5000, 1u);
   }
-  if (GetParam().failingLookUp >= 0) fc2ControlFailCall("Connect", PGRERROR_FAILED, GetParam().failingLookUp, 1);
+  if (GetParam().failingLookUp >= 0)
+    fc2ControlFailCall("Connect", PGRERROR_FAILED, GetParam().failingLookUp, 1);
   const std::string names = text(P(libCamNames)(env(), obj()));
   EXPECT_EQ(names, GetParam().expected);
   EXPECT_LE(names.size(), 499u);
@@ -101,17 +102,23 @@ INSTANTIATE_TEST_SUITE_P(
                     ListCase{"exactly 499 characters", {k250, k245}, -1, k250 + "!!" + k245 + "!!"},
                     ListCase{"one over leaves the name out", {k250, k246}, -1, k250 + "!!"},
                     ListCase{"a later name that fits still comes", {k250, k246, "Z"}, -1, k250 + "!!Z!!"},
-                    ListCase{"bytes that are not UTF-8 become ?", {"Fl\xFF" "ea \xC3\xA9"}, -1, "Fl?ea \xC3\xA9!!"}),
+                    ListCase{"bytes that are not UTF-8 become ?",
+                             {"Fl\xFF"
+                              "ea \xC3\xA9"},
+                             -1,
+                             "Fl?ea \xC3\xA9!!"}),
     [](const testing::TestParamInfo<ListCase>& info) {
       std::string name;
-      for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      for (const char* c = info.param.what; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
       return name;
     });
 
 TEST_F(Pendrago, ListingLeavesTheLastCameraLookedUpCurrentAndDisconnected) {
   open(kMono);
-  EXPECT_EQ(text(P(libCamNames)(env(), obj())), "Chameleon3 CM3-U3-13S2M!!Grasshopper3 GS3-U3-23S6C!!"
-                                                 "Blackfly BFLY-PGE-23S6C!!");
+  EXPECT_EQ(text(P(libCamNames)(env(), obj())),
+            "Chameleon3 CM3-U3-13S2M!!Grasshopper3 GS3-U3-23S6C!!"
+            "Blackfly BFLY-PGE-23S6C!!");
   EXPECT_EQ(text(P(libGetCameraModel)(env(), obj())), "Blackfly BFLY-PGE-23S6C");
   EXPECT_EQ(P(libIsGigE)(env(), obj()), JNI_TRUE);
   EXPECT_EQ(fc2ControlLiveObjects(), 1) << "each look-up releases the object it replaces";
@@ -153,8 +160,9 @@ TEST_F(Pendrago, InitCamOpensAFormat7CameraAtFullSizeWithTheFrameRateSwitchedOff
 
 TEST_F(Pendrago, InitCamOpensAGigECameraThroughItsImagingModeAndImageSettings) {
   ASSERT_EQ(P(libInitCam)(env(), obj(), kGigE), 0);
-  EXPECT_EQ(hostLog(jvm), (Strings{"interface is GigE", "getGigECam()->GetGigEImageSettingsInfo",
-                                   "getGigECam()->GetGigEImageSettings", "gigImageSettings: 0, 0, 1920, 1200"}));
+  EXPECT_EQ(hostLog(jvm),
+            (Strings{"interface is GigE", "getGigECam()->GetGigEImageSettingsInfo",
+                     "getGigECam()->GetGigEImageSettings", "gigImageSettings: 0, 0, 1920, 1200"}));
   EXPECT_EQ(sdkCalls("SetGigEImagingMode"), Strings{"SetGigEImagingMode camera=2 mode=0"});
   EXPECT_EQ(sdkCalls("SetGigEImageSettings"),
             Strings{"SetGigEImageSettings camera=2 x=0 y=0 width=1920 height=1200 format=0x400000"})
@@ -204,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
                     InitFailure{kMono, "GetFormat7Info", 1, "MODE_0 not supported - > exit !"},
                     InitFailure{kMono, "GetConfiguration", 0, "Could not read config"},
                     InitFailure{kMono, "SetFormat7Configuration", 3, "fmt7ImageSettings: 0, 0, 1288, 964"},
-                    InitFailure{kGigE, "GetGigEImageSettingsInfo", 1, "getGigECam()->GetGigEImageSettingsInfo"},
+                    InitFailure{kGigE, "GetGigEImageSettingsInfo", 1,
+                                "getGigECam()->GetGigEImageSettingsInfo"},
                     InitFailure{kGigE, "GetGigEImageSettings", 1, "getGigECam()->GetGigEImageSettings"},
                     InitFailure{kGigE, "SetGigEImagingMode", 1, "getGigECam()->GetGigEImageSettings"},
                     InitFailure{kGigE, "SetGigEImageSettings", 3, "gigImageSettings: 0, 0, 1920, 1200"}),
@@ -285,7 +294,8 @@ TEST_F(Pendrago, WithoutTheSickModeARejectedRegionIsRefusedAndNotStored) {
 TEST_F(Pendrago, AGigERegionIsAppliedWithoutValidationAndKeptWhenRefused) {
   open(kGigE);
   EXPECT_EQ(P(libSetClip)(env(), obj(), 8, 4, 640, 480), 0);
-  EXPECT_EQ(sdkJournal(), Strings{"SetGigEImageSettings camera=2 x=8 y=4 width=640 height=480 format=0x400000"});
+  EXPECT_EQ(sdkJournal(),
+            Strings{"SetGigEImageSettings camera=2 x=8 y=4 width=640 height=480 format=0x400000"});
   EXPECT_EQ(P(libSetClip)(env(), obj(), 1600, 0, 640, 480), 3);
   EXPECT_EQ(P(libGetWidth)(env(), obj()), 640) << "stored even though refused";
   EXPECT_EQ(pendrago.gigEImageSettings.offsetX, 1600u);
@@ -304,11 +314,11 @@ class PendragoVideoMode : public Pendrago, public testing::WithParamInterface<Vi
 TEST_P(PendragoVideoMode, SelectsThePixelFormatOfTheModeAndTheCameraKind) {
   open(GetParam().camera);
   ASSERT_EQ(P(libSetVideoMode)(env(), obj(), GetParam().mode), 0);
-  const PixelFormat stored = pendrago.isGigE ? pendrago.gigEImageSettings.pixelFormat
-                                             : pendrago.format7Settings.pixelFormat;
+  const PixelFormat stored =
+      pendrago.isGigE ? pendrago.gigEImageSettings.pixelFormat : pendrago.format7Settings.pixelFormat;
   EXPECT_EQ(stored, GetParam().format);
-  const std::string applied = pendrago.isGigE ? sdkCalls("SetGigEImageSettings").back()
-                                              : sdkCalls("SetFormat7Configuration").back();
+  const std::string applied =
+      pendrago.isGigE ? sdkCalls("SetGigEImageSettings").back() : sdkCalls("SetFormat7Configuration").back();
   char expected[32];
   std::snprintf(expected, sizeof expected, "format=0x%X", static_cast<unsigned>(GetParam().format));
   EXPECT_NE(applied.find(expected), std::string::npos) << applied;
@@ -347,8 +357,8 @@ TEST_F(Pendrago, WhenNeitherFormatIsTakenThePixelFormatStaysAsItWas) {
     EXPECT_EQ(P(libSetVideoMode)(env(), obj(), 2), 3) << camera;
     EXPECT_EQ(camera == kGigE ? pendrago.gigEImageSettings.pixelFormat : pendrago.format7Settings.pixelFormat,
               PIXEL_FORMAT_RAW8);
-    fc2ControlSetPixelFormats(camera, PIXEL_FORMAT_MONO8 | PIXEL_FORMAT_MONO16 | PIXEL_FORMAT_RAW8 |
-                                          PIXEL_FORMAT_RAW16);
+    fc2ControlSetPixelFormats(
+        camera, PIXEL_FORMAT_MONO8 | PIXEL_FORMAT_MONO16 | PIXEL_FORMAT_RAW8 | PIXEL_FORMAT_RAW16);
   }
 }
 
@@ -368,7 +378,8 @@ TEST_F(Pendrago, GigEBinningSetsModeOneHalvesTheMaximumAndLogsBothModes) {
   ASSERT_EQ(P(libEnableBinning)(env(), obj(), JNI_TRUE), 0);
   EXPECT_EQ(hostLog(jvm), (Strings{"binning mode: |1", "video mode: |7"}));
   for (const fakejni::LogLine& line : jvm.logs()) EXPECT_EQ(line.descriptor, fakejni::kLogDouble);
-  EXPECT_EQ(sdkJournal(), Strings{"SetGigEImagingMode camera=2 mode=1"}) << "settings neither read nor applied";
+  EXPECT_EQ(sdkJournal(), Strings{"SetGigEImagingMode camera=2 mode=1"})
+      << "settings neither read nor applied";
   EXPECT_EQ(P(libGetMaxWidth)(env(), obj()), 960);
   EXPECT_EQ(P(libGetMaxHeight)(env(), obj()), 600);
   EXPECT_EQ(P(libIsBinningEnabled)(env(), obj()), JNI_TRUE) << "the GigE camera's mode in use";
@@ -440,7 +451,8 @@ TEST_F(Pendrago, SupportsModeAsksTheCameraAndLeavesTheFormat7InformationAlone) {
   open(kGigE);
   EXPECT_EQ(P(libSupportsMode)(env(), obj(), 1), JNI_TRUE);
   EXPECT_EQ(P(libSupportsMode)(env(), obj(), 8), JNI_FALSE);
-  EXPECT_EQ(sdkJournal(), (Strings{"QueryGigEImagingMode camera=2 mode=1", "QueryGigEImagingMode camera=2 mode=8"}));
+  EXPECT_EQ(sdkJournal(),
+            (Strings{"QueryGigEImagingMode camera=2 mode=1", "QueryGigEImagingMode camera=2 mode=8"}));
 }
 
 // Packet sizes.
@@ -449,8 +461,8 @@ struct PacketCase {
   const char* what;
   int32_t packetSizeMode;
   bool longExposure;
-  bool sick;         // the Flea3 at S400, with the sick mode on
-  Mode mode;         // format7Settings' mode
+  bool sick;  // the Flea3 at S400, with the sick mode on
+  Mode mode;  // format7Settings' mode
   PixelFormat format;
   unsigned int recommended;
   unsigned int unit;
@@ -479,18 +491,25 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, PendragoPacketSize,
     testing::Values(
         PacketCase{"half of 4032 in units of 4", 50, false, true, MODE_0, PIXEL_FORMAT_MONO8, 1000, 4, 2016},
-        PacketCase{"a third of 4032 in units of 8", 33, false, true, MODE_0, PIXEL_FORMAT_RAW8, 1000, 8, 1328},
-        PacketCase{"one percent of 4032 in units of 8", 1, false, true, MODE_7, PIXEL_FORMAT_MONO8, 1000, 8, 40},
-        PacketCase{"above 100 percent is not limited", 150, false, true, MODE_0, PIXEL_FORMAT_MONO8, 1000, 4, 6048},
-        PacketCase{"16-bit reference of the sick Flea3", 100, false, true, MODE_0, PIXEL_FORMAT_MONO16, 1000, 4, 3948},
-        PacketCase{"binned reference of the sick Flea3", 100, false, true, MODE_1, PIXEL_FORMAT_MONO8, 1000, 4, 2200},
-        PacketCase{"other modes use the recommended size", 100, false, true, MODE_8, PIXEL_FORMAT_MONO8, 1000, 4, 1000},
-        PacketCase{"other cameras use the recommended size", 100, false, false, MODE_0, PIXEL_FORMAT_MONO8, 1000, 4,
-                   1000},
+        PacketCase{"a third of 4032 in units of 8", 33, false, true, MODE_0, PIXEL_FORMAT_RAW8, 1000, 8,
+                   1328},
+        PacketCase{"one percent of 4032 in units of 8", 1, false, true, MODE_7, PIXEL_FORMAT_MONO8, 1000, 8,
+                   40},
+        PacketCase{"above 100 percent is not limited", 150, false, true, MODE_0, PIXEL_FORMAT_MONO8, 1000, 4,
+                   6048},
+        PacketCase{"16-bit reference of the sick Flea3", 100, false, true, MODE_0, PIXEL_FORMAT_MONO16, 1000,
+                   4, 3948},
+        PacketCase{"binned reference of the sick Flea3", 100, false, true, MODE_1, PIXEL_FORMAT_MONO8, 1000,
+                   4, 2200},
+        PacketCase{"other modes use the recommended size", 100, false, true, MODE_8, PIXEL_FORMAT_MONO8, 1000,
+                   4, 1000},
+        PacketCase{"other cameras use the recommended size", 100, false, false, MODE_0, PIXEL_FORMAT_MONO8,
+                   1000, 4, 1000},
         PacketCase{"long exposure takes two units", 100, true, false, MODE_0, PIXEL_FORMAT_MONO8, 1000, 4, 8},
         PacketCase{"long exposure needs mode 100", 50, true, false, MODE_0, PIXEL_FORMAT_MONO8, 1000, 4, 500},
         PacketCase{"below one unit gives the unit", 1, false, false, MODE_0, PIXEL_FORMAT_MONO8, 300, 4, 4},
-        PacketCase{"a negative mode gives the unit", -50, false, false, MODE_0, PIXEL_FORMAT_MONO8, 1000, 4, 4},
+        PacketCase{"a negative mode gives the unit", -50, false, false, MODE_0, PIXEL_FORMAT_MONO8, 1000, 4,
+                   4},
         PacketCase{"a huge mode stays within an unsigned packet size", INT_MAX, false, false, MODE_0,
                    PIXEL_FORMAT_MONO8, 49152, 8, 4294967288u},
         PacketCase{"no recommended size yet gives 0", 100, true, false, MODE_0, PIXEL_FORMAT_MONO8, 0, 4, 0},
@@ -499,7 +518,8 @@ INSTANTIATE_TEST_SUITE_P(
                    PIXEL_FORMAT_MONO8, 4, 4, 4}),
     [](const testing::TestParamInfo<PacketCase>& info) {
       std::string name;
-      for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      for (const char* c = info.param.what; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
       return name;
     });
 

@@ -8,7 +8,8 @@ namespace {
 // One test, in order: every answer below depends on nothing having created a camera object.
 TEST_F(PendragoFixture, BeforeAnyCameraExistsEveryMethodAnswersWithoutACameraCall) {
   EXPECT_EQ(jvm.text(P(libGetCameraUniqueID)(env(), obj())), "0");
-  for (auto text : {P(libGetCameraVendor), P(libGetCameraModel), P(libGetCameraFirmwareVersion), P(libGetCCDInfo)}) {
+  for (auto text :
+       {P(libGetCameraVendor), P(libGetCameraModel), P(libGetCameraFirmwareVersion), P(libGetCCDInfo)}) {
     EXPECT_EQ(jvm.text(text(env(), obj())), "");
   }
   EXPECT_EQ(jvm.text(P(libGetErrorDesc)(env(), obj())), "Ok.");
