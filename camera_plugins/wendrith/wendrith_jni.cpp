@@ -110,7 +110,7 @@ int32_t getArenaProperty(JNIEnv* env, jobject obj, jint id, double* value, doubl
       return status;
     }
     default:
-      logFormatted(env, obj, "getArenaProperty: No values for property: %d", id);
+      logFormatted(env, obj, "getArenaProperty: No values for property: %d", static_cast<int>(id));
       return kStatusNotImplemented;
   }
 }
@@ -184,11 +184,11 @@ JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Wendrith_libCamNames(JNIEnv*
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libInitCam(JNIEnv* env, jobject obj, jint index) {
-  logFormatted(env, obj, "libInitCam %d", index);
+  logFormatted(env, obj, "libInitCam %d", static_cast<int>(index));
   arenaCamera.cameraIndex = index;
   arenaCamera.exposure = 0.0;
   if (ArenaGetCameraInfo(env, obj, &arenaCamera) != AC_ERR_SUCCESS) {
-    logFormatted(env, obj, "could not pull camera info for camera %d", index);
+    logFormatted(env, obj, "could not pull camera info for camera %d", static_cast<int>(index));
     return kFailure;
   }
   if (ArenaOpenCamera(env, obj, &arenaCamera) != AC_ERR_SUCCESS) {
@@ -310,7 +310,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libSetClip(JNIEnv* env
     if (status != AC_ERR_SUCCESS) {
       logFormatted(env, obj, "could not set clip %d", status);
     } else {
-      logFormatted(env, obj, "Set new ROI: (%d,%d,%d,%d)", x, y, width, height);
+      logFormatted(env, obj, "Set new ROI: (%d,%d,%d,%d)", static_cast<int>(x), static_cast<int>(y),
+                   static_cast<int>(width), static_cast<int>(height));
     }
   }
   if (arenaCamera.exposure > 0.0) ArenaSetExposure(env, obj, &arenaCamera, arenaCamera.exposure);
@@ -345,12 +346,12 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libGetMaxHeight(JNIEnv
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libSetBinning(JNIEnv* env, jobject obj,
                                                                         jint binning) {
-  logFormatted(env, obj, "libSetBinning(%d)", binning);
+  logFormatted(env, obj, "libSetBinning(%d)", static_cast<int>(binning));
   int64_t width = 0, height = 0, x = 0, y = 0;
   int32_t binningStatus = -1;
   ArenaGetROIFormat(env, obj, &arenaCamera, &width, &height, &x, &y, &binningStatus);
   if ((binningStatus == 0 && binning == 1) || (binningStatus == 1 && binning == 2)) {
-    logFormatted(env, obj, "libSetBinning: Binning unchanged (%d)", binning);
+    logFormatted(env, obj, "libSetBinning: Binning unchanged (%d)", static_cast<int>(binning));
     return kSuccess;
   }
   const bool restart = pauseStream();
@@ -369,7 +370,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libGetMaxBinning(JNIEn
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libSetVideoMode(JNIEnv* env, jobject obj,
                                                                           jint mode) {
-  logFormatted(env, obj, "libSetVideoMode(%d)", mode);
+  logFormatted(env, obj, "libSetVideoMode(%d)", static_cast<int>(mode));
   int32_t wanted = 0;
   if (mode == 2) {
     wanted = kImageMono16;
@@ -387,7 +388,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libSetVideoMode(JNIEnv
   const bool restart = pauseStream();
   if (ArenaSetImageFormat(env, obj, &arenaCamera, wanted) != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "asking for type %d failed", wanted);
-    logFormatted(env, obj, "could not set video mode: %d", mode);
+    logFormatted(env, obj, "could not set video mode: %d", static_cast<int>(mode));
   }
   if (arenaCamera.exposure > 0.0) ArenaSetExposure(env, obj, &arenaCamera, arenaCamera.exposure);
   logFormatted(env, obj, "libSetClip: Reset exp to %lf", arenaCamera.exposure);
@@ -445,11 +446,11 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libSetValue(JNIEnv* en
       break;
     }
     default:
-      logFormatted(env, obj, "libSetValue: unknown property type %d", id);
+      logFormatted(env, obj, "libSetValue: unknown property type %d", static_cast<int>(id));
       return kFailure;
   }
   if (status != AC_ERR_SUCCESS) {
-    logFormatted(env, obj, "libSetValue: cannot set property %d", id);
+    logFormatted(env, obj, "libSetValue: cannot set property %d", static_cast<int>(id));
     return kFailure;
   }
   return kSuccess;

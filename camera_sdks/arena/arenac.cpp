@@ -61,13 +61,13 @@ struct Buffer {
 };
 
 struct Script {
-  int32_t width;
-  int32_t height;
-  uint64_t pixelFormat;
+  int32_t width = 0;
+  int32_t height = 0;
+  uint64_t pixelFormat = 0;
   std::vector<uint8_t> data;
-  bool hasData;
-  int64_t filledSize;
-  bool incomplete;
+  bool hasData = false;
+  int64_t filledSize = -1;
+  bool incomplete = false;
 };
 
 // A completed frame waiting in the stream: rendered when it is handed out, or scripted.
@@ -617,6 +617,11 @@ Node* controlNode(int32_t index, const char* name) {
 
 #define FAIL(status, why) return finish(call, function, status, why)
 
+// Sizes in journal lines: %zu is not known to every C library the stand-in is built with.
+unsigned long long ull(size_t value) {
+  return static_cast<unsigned long long>(value);
+}
+
 const char* safe(const char* text) {
   return text != nullptr ? text : "(null)";
 }
@@ -701,7 +706,8 @@ AC_ERROR deviceText(const char* function, acSystem hSystem, size_t index, char* 
                     bool vendor) {
   std::lock_guard<std::mutex> guard(lock);
   ensureDefaults();
-  const uint64_t call = note("%s index=%zu length=%zu", function, index, pBufLen != nullptr ? *pBufLen : 0);
+  const uint64_t call =
+      note("%s index=%llu length=%llu", function, ull(index), ull(pBufLen != nullptr ? *pBufLen : 0));
   AC_ERROR status = AC_ERR_SUCCESS;
   if (injected(function, nullptr, &status)) return injectedFinish(call, function, status);
   System* system = systemOf(hSystem);
@@ -789,7 +795,7 @@ AC_API AC_ERROR acSystemGetDeviceModel(acSystem hSystem, size_t index, char* pBu
 
 AC_API AC_ERROR acSystemCreateDevice(acSystem hSystem, size_t index, acDevice* phDevice) {
   static const char* const function = "acSystemCreateDevice";
-  AC_BEGIN("acSystemCreateDevice", nullptr, "index=%zu", index);
+  AC_BEGIN("acSystemCreateDevice", nullptr, "index=%llu", ull(index));
   System* system = systemOf(hSystem);
   if (system == nullptr) FAIL(AC_ERR_INVALID_HANDLE, "invalid system handle");
   if (phDevice == nullptr) FAIL(AC_ERR_INVALID_PARAMETER, "null output");
@@ -884,8 +890,8 @@ AC_API AC_ERROR acNodeMapGetIntegerValue(acNodeMap hNodeMap, const char* pNodeNa
 AC_API AC_ERROR acNodeMapGetEnumerationValue(acNodeMap hNodeMap, const char* pNodeName, char* pBuf,
                                              size_t* pBufLen) {
   static const char* const function = "acNodeMapGetEnumerationValue";
-  AC_BEGIN("acNodeMapGetEnumerationValue", pNodeName, "%s length=%zu", safe(pNodeName),
-           pBufLen != nullptr ? *pBufLen : 0);
+  AC_BEGIN("acNodeMapGetEnumerationValue", pNodeName, "%s length=%llu", safe(pNodeName),
+           ull(pBufLen != nullptr ? *pBufLen : 0));
   Node* n = nullptr;
   const char* why = nullptr;
   const AC_ERROR status = lookUp(hNodeMap, pNodeName, &n, &why);
@@ -930,8 +936,8 @@ AC_API AC_ERROR acNodeMapSetBooleanValue(acNodeMap hNodeMap, const char* pNodeNa
 AC_API AC_ERROR acNodeMapGetStringValue(acNodeMap hNodeMap, const char* pNodeName, char* pBuf,
                                         size_t* pBufLen) {
   static const char* const function = "acNodeMapGetStringValue";
-  AC_BEGIN("acNodeMapGetStringValue", pNodeName, "%s length=%zu", safe(pNodeName),
-           pBufLen != nullptr ? *pBufLen : 0);
+  AC_BEGIN("acNodeMapGetStringValue", pNodeName, "%s length=%llu", safe(pNodeName),
+           ull(pBufLen != nullptr ? *pBufLen : 0));
   Node* n = nullptr;
   const char* why = nullptr;
   const AC_ERROR status = lookUp(hNodeMap, pNodeName, &n, &why);
@@ -1012,7 +1018,7 @@ AC_API AC_ERROR acIntegerSetValue(acNode hNode, int64_t value) {
 
 AC_API AC_ERROR acDeviceStartStreamNumBuffersAndFlags(acDevice hDevice, size_t numBuffers, uint32_t flags) {
   static const char* const function = "acDeviceStartStreamNumBuffersAndFlags";
-  AC_BEGIN("acDeviceStartStreamNumBuffersAndFlags", nullptr, "buffers=%zu flags=%u", numBuffers,
+  AC_BEGIN("acDeviceStartStreamNumBuffersAndFlags", nullptr, "buffers=%llu flags=%u", ull(numBuffers),
            static_cast<unsigned>(flags));
   Camera* camera = deviceOf(hDevice);
   if (camera == nullptr) FAIL(AC_ERR_INVALID_HANDLE, "invalid device handle");
@@ -1131,7 +1137,7 @@ AC_API AC_ERROR acImageGetData(acBuffer hBuffer, uint8_t** ppData) {
 AC_API AC_ERROR acGetLastErrorMessage(char* pMessageBuf, size_t* pBufLen) {
   std::lock_guard<std::mutex> guard(lock);
   ensureDefaults();
-  note("acGetLastErrorMessage length=%zu", pBufLen != nullptr ? *pBufLen : 0);
+  note("acGetLastErrorMessage length=%llu", ull(pBufLen != nullptr ? *pBufLen : 0));
   if (pMessageBuf == nullptr || pBufLen == nullptr) return AC_ERR_INVALID_PARAMETER;
   copyText(lastError, pMessageBuf, pBufLen);
   return AC_ERR_SUCCESS;
@@ -1273,7 +1279,13 @@ AC_API void arenaControlScriptFrame(int32_t width, int32_t height, uint64_t pixe
                                     size_t dataBytes, int64_t filledSize, int32_t incomplete) {
   std::lock_guard<std::mutex> guard(lock);
   ensureDefaults();
-  Script s{width, height, pixelFormat, {}, data != nullptr, filledSize, incomplete != 0};
+  Script s;
+  s.width = width;
+  s.height = height;
+  s.pixelFormat = pixelFormat;
+  s.hasData = data != nullptr;
+  s.filledSize = filledSize;
+  s.incomplete = incomplete != 0;
   if (data != nullptr) s.data.assign(data, data + dataBytes);
   script.push_back(std::move(s));
 }
