@@ -1,5 +1,7 @@
 // The library's searches, offset measurement and automatic box against the plain model, on shifted and random
 // frames.
+#include <cstring>
+
 #include "compare_support.h"
 
 namespace compare {
@@ -112,6 +114,124 @@ TEST(SearchesMatchTheModel, OffsetsAndRefreshesOverAStreamOfFrames) {
         }
         ASSERT_TRUE(same_state(lib.s, r)) << describe(f) << " step " << step;
       }
+    }
+  }
+}
+
+// A frame tiled with one patch of the surface, period `period` pixels both ways: many windows and
+// candidate positions score exactly alike, and the earlier one must win.
+std::vector<uint8_t> tiled_frame(const Scene& c, int32_t period, int32_t sx, int32_t sy) {
+  const std::vector<uint8_t> tile = guide_frames::render(period, period, c.f, c.surface, {});
+  const size_t bpp = guide_frames::bytes_per_pixel(c.f);
+  std::vector<uint8_t> frame(guide_frames::frame_bytes(c.W, c.H, c.f));
+  for (int32_t y = 0; y < c.H; ++y) {
+    for (int32_t x = 0; x < c.W; ++x) {
+      const int32_t tx = ((x - sx) % period + period) % period, ty = ((y - sy) % period + period) % period;
+      std::memcpy(&frame[(static_cast<size_t>(y) * c.W + x) * bpp],
+                  &tile[(static_cast<size_t>(ty) * period + tx) * bpp], bpp);
+    }
+  }
+  return frame;
+}
+
+TEST(SearchesMatchTheModel, EqualScoresOnTiledFramesKeepTheEarlierWindow) {
+  Rng rng(206);
+  const Format formats[] = {{true, false, 8}, {false, true, 16}};
+  const int32_t periods[] = {40, 24, 36};
+  for (const Format& f : formats) {
+    for (int32_t period : periods) {
+      Scene c{rng.range(240, 320), rng.range(220, 280), f, guide_frames::Surface{rng.next()}, {}};
+      c.start = tiled_frame(c, period, 0, 0);
+      const int32_t w = period == 24 ? 48 : 64, h = period == 36 ? 72 : 64;
+      ref::State r;
+      LibState lib;
+      ASSERT_TRUE(set_up_both(c, rng.range(60, 120), rng.range(60, 120), w, h, r, lib)) << describe(f);
+      for (int shot = 0; shot < 4; ++shot) {
+        const int32_t sx = rng.range(-9, 9), sy = rng.range(-9, 9);
+        const std::vector<uint8_t> frame = tiled_frame(c, period, sx, sy);
+        r.frame = frame.data();
+        lib->frame = frame.data();
+        const std::vector<uint8_t> grey = ref::frame_to_mono8(r);
+        const std::string where = describe(f) + " period " + std::to_string(period) + " shift " +
+                                  std::to_string(sx) + "," + std::to_string(sy);
+        const ref::Hit coarse = ref::coarse_search(r, grey.data(), r.bin_x, r.bin_y);
+        int32_t xc = -7, yc = -7;
+        ASSERT_EQ(coarse_search(lib.s, grey.data(), lib->bin_x, lib->bin_y, &xc, &yc), coarse.result)
+            << where;
+        if (coarse.result == 0) {
+          ASSERT_EQ(xc, coarse.x) << where;
+          ASSERT_EQ(yc, coarse.y) << where;
+        }
+        ASSERT_TRUE(same_state(lib.s, r)) << "after the coarse search, " << where;
+        int32_t want_dx = 0, want_dy = 0, dx = 0, dy = 0;
+        const int32_t want = ref::measure_offset(r, frame.data(), &want_dx, &want_dy);
+        ASSERT_EQ(measure_offset(lib.s, frame.data(), &dx, &dy), want) << where;
+        if (want == 0) {
+          EXPECT_EQ(dx, want_dx) << where;
+          EXPECT_EQ(dy, want_dy) << where;
+        }
+        ASSERT_TRUE(same_state(lib.s, r)) << "after measuring, " << where;
+      }
+    }
+  }
+  // The automatic box on a tiled frame: equal best scores among the candidates.
+  for (const Format& f : formats) {
+    Scene c{256 + 40 * (f.is_8bit ? 0 : 1), 256, f, guide_frames::Surface{rng.next()}, {}};
+    const std::vector<uint8_t> frame = tiled_frame(c, 96, 0, 0);
+    ref::State r;
+    ref::Box want_box;
+    LibState lib;
+    last_auto_box = AutoBox{-1, -1, 1, 1};
+    const int32_t want = ref::select_auto_box(r, want_box, frame.data(), c.W, c.H, f.is_8bit, f.is_colour);
+    ASSERT_EQ(select_auto_box(lib.s, frame.data(), c.W, c.H, f.is_8bit, f.is_colour), want) << describe(f);
+    EXPECT_EQ(last_auto_box.x, want_box.x) << describe(f);
+    EXPECT_EQ(last_auto_box.y, want_box.y) << describe(f);
+    if (want == 0) {
+      ASSERT_TRUE(same_state(lib.s, r)) << describe(f);
+    }
+  }
+}
+
+// A 256 x 256 frame whose 4 x 4 cells mirror about the middle of the comparison positions (cell j
+// and cell 62 - j alike, the unused last cell as the first): every candidate has a twin of exactly
+// its score, so the best score is always shared, and the earlier twin must win.
+std::vector<uint8_t> mirrored_frame(const Format& f, bool vertical, uint64_t seed) {
+  const int32_t n = 64, bin = 4, side = n * bin;
+  std::vector<uint8_t> frame(guide_frames::frame_bytes(side, side, f));
+  const int32_t channels = f.is_colour ? 3 : 1;
+  for (int32_t y = 0; y < side; ++y) {
+    for (int32_t x = 0; x < side; ++x) {
+      const int32_t i = y / bin, j = x / bin;
+      const int32_t across = vertical ? i : j, along = vertical ? j : i;
+      const int32_t m = across == n - 1 ? 0 : std::min(across, n - 2 - across);
+      const uint32_t v =
+          static_cast<uint32_t>(Rng(seed ^ (static_cast<uint64_t>(along) << 20 | m)).next() & 0xFF);
+      for (int32_t ch = 0; ch < channels; ++ch)
+        guide_frames::put_sample(frame, f, (static_cast<size_t>(y) * side + x) * channels + ch,
+                                 f.is_8bit ? v : v << 8);
+    }
+  }
+  return frame;
+}
+
+TEST(SearchesMatchTheModel, AutomaticBoxTiesGoToTheSmallerRowThenColumn) {
+  for (const Format& f : {Format{true, false, 8}, Format{false, true, 16}}) {
+    for (bool vertical : {false, true}) {
+      const std::vector<uint8_t> frame = mirrored_frame(f, vertical, vertical ? 77 : 78);
+      ref::State r;
+      ref::Box want_box;
+      LibState lib;
+      last_auto_box = AutoBox{-1, -1, 1, 1};
+      const std::string where =
+          describe(f) + (vertical ? " mirrored top to bottom" : " mirrored left to right");
+      const int32_t want = ref::select_auto_box(r, want_box, frame.data(), 256, 256, f.is_8bit, f.is_colour);
+      ASSERT_EQ(want, 0) << where;
+      // The model keeps the twin nearer the origin: cell 23 or less of 8..39 (box corner 4 x cell + 2).
+      EXPECT_LE(vertical ? want_box.y : want_box.x, 4 * 23 + 2) << where;
+      ASSERT_EQ(select_auto_box(lib.s, frame.data(), 256, 256, f.is_8bit, f.is_colour), want) << where;
+      EXPECT_EQ(last_auto_box.x, want_box.x) << where;
+      EXPECT_EQ(last_auto_box.y, want_box.y) << where;
+      ASSERT_TRUE(same_state(lib.s, r)) << where;
     }
   }
 }
