@@ -14,7 +14,8 @@ using testing::IsEmpty;
 
 #if defined(__SANITIZE_ADDRESS__)
 // The memory-exhaustion test asks for an impossible block: the allocator must say no, not abort.
-extern "C" const char* __asan_default_options() {
+// Visible, so that the sanitizer's runtime finds it.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
   return "allocator_may_return_null=1";
 }
 #endif
@@ -483,6 +484,34 @@ TEST_F(KorrindelFixture, BytesThatAreNotUtf8ReachTheHostAsQuestionMarks) {
   pylonControlFailCall("Width.GetValue", 0, "bad \xFF byte", 0, 1);
   K(libGetWidth)(env(), obj());
   EXPECT_EQ("bad ? byte", error());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- A host that misbehaves ----
+
+TEST_F(KorrindelFixture, AHostThatThrowsFromItsLogStillGetsTheCameraOpened) {
+  jvm.throwFromLog(true);
+  EXPECT_EQ(0, K(libInitCam)(env(), obj()));
+  EXPECT_EQ(6u, jvm.logs().size());
+  EXPECT_FALSE(jvm.exceptionPending());
+  EXPECT_THAT(jvm.violations(), IsEmpty());
+  jvm.throwFromLog(false);
+}
+
+TEST_F(KorrindelFixture, AHostWithoutTheIntOverloadStillGetsItsRegionAndFrames) {
+  jvm.removeLogOverload(fakejni::kLogInt);
+  open();
+  EXPECT_EQ(0, K(libSetClip)(env(), obj(), 0, 0, 64, 32));
+  EXPECT_EQ(64, K(libGetWidth)(env(), obj()));
+  start(1);
+  pylonControlScriptFrame(1, 10);  // a short payload, whose two lines go nowhere
+  EXPECT_EQ(0, K(libAcquireSingleFrame)(env(), obj(), 0, jvm.newByteArray(64 * 32), 0, JNI_FALSE));
+  EXPECT_THAT(jvm.logs(), IsEmpty());
+  EXPECT_THAT(jvm.violations(), IsEmpty());
+  EXPECT_FALSE(jvm.exceptionPending());
 }
 
 }  // namespace
