@@ -571,7 +571,7 @@ Error deliver(Device& device, Image* image) {
   Library& lib = library();                                     \
   std::unique_lock<std::mutex> guard(lib.lock);                 \
   ensureDefaults();                                             \
-  const size_t call = note(name " " __VA_ARGS__);               \
+  const uint64_t call = note(name " " __VA_ARGS__);             \
   {                                                             \
     Error failure;                                              \
     if (injected(name, &failure)) return finish(call, failure); \
@@ -655,7 +655,7 @@ bool CameraBase::IsConnected() {
   Library& lib = library();
   std::lock_guard<std::mutex> guard(lib.lock);
   ensureDefaults();
-  const size_t call = note("IsConnected camera=%d", indexOf(this));
+  const uint64_t call = note("IsConnected camera=%d", indexOf(this));
   Error failure;
   if (injected("IsConnected", &failure)) {
     finish(call, failure);
@@ -1112,7 +1112,7 @@ Library& library() {
   return *lib;
 }
 
-size_t note(const char* format, ...) {
+uint64_t note(const char* format, ...) {
   Library& lib = library();
   char text[320];
   va_list args;
@@ -1123,14 +1123,19 @@ size_t note(const char* format, ...) {
   size_t length = std::strlen(text);
   while (length > 0 && text[length - 1] == ' ') text[--length] = '\0';
   const int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - lib.epoch).count();
-  if (lib.journal.size() >= 100000) lib.journal.erase(lib.journal.begin(), lib.journal.begin() + 1000);
   lib.journal.push_back({text, us, 0});
-  return lib.journal.size() - 1;
+  if (lib.journal.size() > 100000) {
+    lib.journal.pop_front();
+    ++lib.journalFirst;
+  }
+  return lib.journalFirst + lib.journal.size() - 1;
 }
 
-Error finish(size_t entry, const Error& error) {
+Error finish(uint64_t entry, const Error& error) {
   Library& lib = library();
-  if (entry < lib.journal.size()) lib.journal[entry].status = static_cast<int32_t>(error.GetType());
+  if (entry >= lib.journalFirst && entry - lib.journalFirst < lib.journal.size()) {
+    lib.journal[static_cast<size_t>(entry - lib.journalFirst)].status = static_cast<int32_t>(error.GetType());
+  }
   return error;
 }
 
@@ -1276,6 +1281,7 @@ void resetLocked() {
   addDeviceLocked("Blackfly BFLY-PGE-23S6C", INTERFACE_GIGE, 1920, 1200, true, BUSSPEED_1000BASE_T,
                   17120003u);
   lib.failures.clear();
+  lib.journalFirst += lib.journal.size();
   lib.journal.clear();
   lib.epoch = Clock::now();
   lib.grabTimeoutMs = 5000;

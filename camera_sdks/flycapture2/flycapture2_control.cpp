@@ -231,7 +231,9 @@ FLYCAPTURE2_API int32_t fc2ControlJournalStatus(int32_t index) {
 
 FLYCAPTURE2_API void fc2ControlJournalClear(void) {
   Locked locked;
-  library().journal.clear();
+  Library& lib = library();
+  lib.journalFirst += lib.journal.size();
+  lib.journal.clear();
 }
 
 FLYCAPTURE2_API int64_t fc2ControlFramesDelivered(int32_t index) {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -118,7 +119,8 @@ struct Library {
   std::vector<std::unique_ptr<Device>> devices;
   std::map<const CameraBase*, int32_t> objects;  // every live camera object and its device, or -1
   std::map<std::string, Failure> failures;
-  std::vector<JournalEntry> journal;
+  std::deque<JournalEntry> journal;
+  uint64_t journalFirst = 0;  // sequence number of journal.front()
   Clock::time_point epoch = Clock::now();
   int32_t grabTimeoutMs = 5000;
   double fixedIntervalMs = 0.0;
@@ -136,13 +138,14 @@ int32_t addDeviceLocked(const char* model, InterfaceType interfaceType, int32_t 
                         bool colour, BusSpeed busSpeed, uint32_t serial);
 void disconnectLocked(const CameraBase* object);
 
-// Journal: note() starts an entry and returns its position; finish() sets its status.
-size_t note(const char* format, ...)
+// Journal: note() starts an entry and returns its sequence number; finish() sets its status,
+// if the entry is still kept.
+uint64_t note(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
-Error finish(size_t entry, const Error& error);
+Error finish(uint64_t entry, const Error& error);
 
 // An injected failure for this call, if one hits it.
 bool injected(const char* function, Error* error);
