@@ -42,7 +42,7 @@ extern PendragoState pendrago;
 
 // Result codes of the native methods.
 constexpr jint kSuccess = 0;
-constexpr jint kNotFound = 1;
+constexpr jint kNotFound = 1;  // no camera found, or it could not be reached, identified or switched
 constexpr jint kFailure = 3;
 
 // Copies a call's Error into lastError and tells whether it failed.
