@@ -6,6 +6,7 @@
 // pixels with a few per cent of brightness change from frame to frame, as a tracked feature is.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -73,6 +74,28 @@ void StartAuto(benchmark::State& state) {
 
 }  // namespace
 
+// The same on noise as coarse as the automatic box's cells (the bins of a 1920 x 1080 frame are 24
+// by 13 pixels), the hard case for the candidates' early end: no cell is like its neighbours, so
+// no comparison position ends a weak candidate soon.
+void StartAutoOnCoarseNoise(benchmark::State& state) {
+  const int32_t width = static_cast<int32_t>(state.range(0)), height = static_cast<int32_t>(state.range(1));
+  const int32_t bx = std::clamp(16 * (width / 80), 64, 512) / 16,
+                by = std::clamp(16 * (height / 80), 64, 512) / 16;
+  std::vector<uint8_t> frame(static_cast<size_t>(width) * height);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      frame[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(
+          guide_frames::Rng(static_cast<uint64_t>(y / by) << 32 | static_cast<uint32_t>(x / bx)).next());
+  int32_t failures = 0;
+  for (auto _ : state) {
+    const int32_t result = surface_guiding_start_auto_afb(frame.data(), width, height, 1, 0);
+    benchmark::DoNotOptimize(result);
+    failures += result != 0;
+  }
+  surface_guiding_stop();
+  if (failures) state.SkipWithError("no box found");
+}
+
 BENCHMARK(GetOffset)
     ->ArgNames({"width", "height", "8bit", "colour"})
     ->Args({1920, 1080, 1, 0})
@@ -89,6 +112,13 @@ BENCHMARK(StartAuto)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5)
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+BENCHMARK(StartAutoOnCoarseNoise)
+    ->ArgNames({"width", "height"})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

@@ -143,4 +143,22 @@ inline std::vector<uint8_t> shifted_frame(int32_t width, int32_t height, const F
   return guide_frames::render(width, height, f, surface, shot);
 }
 
+// A test scene: frame size and format, the surface, and the start frame taken of it.
+struct Scene {
+  int32_t W, H;
+  Format f;
+  guide_frames::Surface surface;
+  std::vector<uint8_t> start;
+};
+
+// A start frame of the surface and both states set up at one box on it, checked equal.
+inline ::testing::AssertionResult set_up_both(const Scene& c, int32_t x, int32_t y, int32_t w, int32_t h,
+                                              ref::State& r, LibState& lib) {
+  const int32_t want = ref::setup_box(r, c.start.data(), c.W, c.H, c.f.is_8bit, c.f.is_colour, x, y, w, h);
+  const int32_t got = setup_box(lib.s, c.start.data(), c.W, c.H, c.f.is_8bit, c.f.is_colour, x, y, w, h);
+  if (got != want) return ::testing::AssertionFailure() << "setup_box gave " << got << ", model " << want;
+  if (want != 0) return ::testing::AssertionFailure() << "box refused";
+  return same_state(lib.s, r);
+}
+
 }  // namespace compare
