@@ -1256,7 +1256,7 @@ bool CPylonStreamGrabberProxy::RetrieveResult(GrabResult& result) {
 void CPylonStreamGrabberProxy::CancelGrab() {
   enter("CancelGrab");
   grabberCamera(grabber_, "CancelGrab");
-  if (!grabber_->prepared) raise(1, "CancelGrab: the grab is not prepared");
+  if (!grabber_->prepared) return;  // nothing queued to cancel
   for (uintptr_t h : grabber_->queue) {
     Registered& buffer = grabber_->registered[h];
     buffer.queued = false;
@@ -1268,7 +1268,7 @@ void CPylonStreamGrabberProxy::CancelGrab() {
 void CPylonStreamGrabberProxy::FinishGrab() {
   enter("FinishGrab");
   grabberCamera(grabber_, "FinishGrab");
-  if (!grabber_->prepared) raise(1, "FinishGrab: the grab is not prepared");
+  if (!grabber_->prepared) return;  // finished already
   if (!grabber_->registered.empty()) raise(1, "FinishGrab: buffers are still registered");
   grabber_->prepared = false;
   grabber_->ready.clear();

@@ -319,8 +319,10 @@ TEST_F(KorrindelFixture, StopAcquisitionReleasesEveryBufferAndASecondStopFindsNo
   // Cancelled buffers come back as results and are discarded: ten of them, then none left.
   EXPECT_EQ(11u, sdkCalls("RetrieveResult").size());
   forget();
+  const std::string before = error();
   K(libStopAcquisition)(env(), obj());
   EXPECT_THAT(sdkCalls("DeregisterBuffer"), IsEmpty());
+  EXPECT_EQ(before, error()) << "a second stop is no failure";
 }
 
 TEST_F(KorrindelFixture, AStartWhoseBufferCannotBeAllocatedReturns3WithTheMemoryText) {
