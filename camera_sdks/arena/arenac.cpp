@@ -1288,6 +1288,8 @@ AC_API void arenaControlScriptFrame(int32_t width, int32_t height, uint64_t pixe
   s.incomplete = incomplete != 0;
   if (data != nullptr) s.data.assign(data, data + dataBytes);
   script.push_back(std::move(s));
+  // Frames completed before and not yet fetched go, so that the scripted ones come next.
+  for (auto& camera : cameras) camera->waiting.clear();
 }
 
 AC_API void arenaControlClearScript(void) {

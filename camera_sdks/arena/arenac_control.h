@@ -59,7 +59,8 @@ AC_API void arenaControlSetFrameIntervalMs(double intervalMs);
 // in order. width and height 0 take the current region; pixelFormat 0 the current PixelFormat;
 // data (dataBytes of it) replaces the rendered bytes and sets the filled size, and filledSize,
 // when not negative, overrides the filled size the buffer reports (the buffer itself holds
-// max(dataBytes, rendered bytes)); incomplete marks the buffer incomplete.
+// max(dataBytes, rendered bytes)); incomplete marks the buffer incomplete. Frames that completed
+// before the call and wait unfetched are dropped, so the scripted frames are the next handed out.
 AC_API void arenaControlScriptFrame(int32_t width, int32_t height, uint64_t pixelFormat, const uint8_t* data,
                                     size_t dataBytes, int64_t filledSize, int32_t incomplete);
 AC_API void arenaControlClearScript(void);
