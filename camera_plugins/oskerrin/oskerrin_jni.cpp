@@ -184,7 +184,7 @@ JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Oskerrin_libCamNames(JNIEnv*
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libInitCam(JNIEnv* env, jobject obj, jint index) {
   cameraRecord& cam = record();
-  logFormatted(env, obj, "libInitCam %d", index);
+  logFormatted(env, obj, "libInitCam %d", static_cast<int32_t>(index));
   if (PGRGetCameraInfo(env, obj, cam, static_cast<uint32_t>(index)) != PGR_OK) {
     logFormatted(env, obj, "could not pull camera info");
     return kFailure;
@@ -260,7 +260,9 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetClip(JNIEnv* env
     return kFailure;
   }
   logFormatted(env, obj, "existing ROI: (x,y)=(%d,%d), (w,h)=(%d,%d), bin=%d", ox, oy, w, h, binningStatus);
-  logFormatted(env, obj, "new ROI: (x,y)=(%d,%d), (w,h)=(%d,%d), bin=%d", x, y, width, height, binningStatus);
+  logFormatted(env, obj, "new ROI: (x,y)=(%d,%d), (w,h)=(%d,%d), bin=%d", static_cast<int32_t>(x),
+               static_cast<int32_t>(y), static_cast<int32_t>(width), static_cast<int32_t>(height),
+               binningStatus);
   const PGRStatus status = PGRSetROIFormat(env, obj, record(), width, height, x, y, PIXEL_FORMAT_KEEP);
   if (status != PGR_OK) {
     logFormatted(env, obj, "could not set clip %d", status);
@@ -276,7 +278,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetBinning(JNIEnv* 
   if (PGRGetROIFormat(env, obj, record(), &w, &h, &ox, &oy, &binningStatus, &format) == PGR_OK) {
     logFormatted(env, obj,
                  "libSetBinning: before binning change to %d ROI: (x,y)=(%d,%d), (w,h)=(%d,%d), bin=%d",
-                 binning, ox, oy, w, h, binningStatus);
+                 static_cast<int32_t>(binning), ox, oy, w, h, binningStatus);
   }
   oskerrin.binningMode = binning == 2 ? 1 : 0;
   if (PGRSetBinning(env, obj, record(), oskerrin.binningMode) != PGR_OK) {
@@ -375,7 +377,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetVideoMode(JNIEnv
   logFormatted(env, obj, "requesting mode: %d", target);
   if (PGRSetROIFormat(env, obj, record(), w, h, ox, oy, target) != PGR_OK) {
     logFormatted(env, obj, "asking for type %d failed", target);
-    logFormatted(env, obj, "could not set video mode: %d", mode);
+    logFormatted(env, obj, "could not set video mode: %d", static_cast<int32_t>(mode));
     return kFailure;
   }
   oskerrin.pixelFormatIndex = target;
@@ -431,13 +433,13 @@ JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Oskerrin_libIsAvailable(JNI
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetValue(JNIEnv* env, jobject obj, jint id) {
   const int32_t code = internalCode(id);
   if (code < 0) {
-    logFormatted(env, obj, "libGetValue: No value for property: %d", id);
+    logFormatted(env, obj, "libGetValue: No value for property: %d", static_cast<int32_t>(id));
     return 0;
   }
   if (code == PGR_GAMMA && !record().gammaEnabled) return 0;
   double value = 0, minimum = 0, maximum = 0;
   if (readProperty(env, obj, code, &value, &minimum, &maximum) != PGR_OK) {
-    logFormatted(env, obj, "libGetValue: No value for property: %d", id);
+    logFormatted(env, obj, "libGetValue: No value for property: %d", static_cast<int32_t>(id));
     return 0;
   }
   return toHostInt(value * hostScale(code));
@@ -446,7 +448,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetValue(JNIEnv* en
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetMin(JNIEnv* env, jobject obj, jint id) {
   const int32_t code = internalCode(id);
   if (code < 0) {
-    logFormatted(env, obj, "libGetMin unknown property %d", id);
+    logFormatted(env, obj, "libGetMin unknown property %d", static_cast<int32_t>(id));
     return 0;
   }
   double value = 0, minimum = 0, maximum = 0;
@@ -460,7 +462,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetMin(JNIEnv* env,
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetMax(JNIEnv* env, jobject obj, jint id) {
   const int32_t code = internalCode(id);
   if (code < 0) {
-    logFormatted(env, obj, "libGetMax: unknown property %d", id);
+    logFormatted(env, obj, "libGetMax: unknown property %d", static_cast<int32_t>(id));
     return 0;
   }
   double value = 0, minimum = 0, maximum = 0;
@@ -475,7 +477,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetValue(JNIEnv* en
                                                                       jint value) {
   const int32_t code = internalCode(id);
   if (code < 0) {
-    logFormatted(env, obj, "libSetValue: unknown property type %d", id);
+    logFormatted(env, obj, "libSetValue: unknown property type %d", static_cast<int32_t>(id));
     return kFailure;
   }
   cameraRecord& cam = record();
@@ -512,7 +514,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetValue(JNIEnv* en
       break;
   }
   if (status != PGR_OK) {
-    logFormatted(env, obj, "libSetValue: cannot set property %d", id);
+    logFormatted(env, obj, "libSetValue: cannot set property %d", static_cast<int32_t>(id));
     return kFailure;
   }
   return kSuccess;

@@ -169,7 +169,8 @@ struct CameraSim : Camera, std::enable_shared_from_this<CameraSim> {
   double driftY = 0.1;
   Clock::time_point nextDue;
   int64_t queued = 0;
-  uint64_t frameId = 0;
+  uint64_t completed = 0;  // images the camera has taken since it was made
+  uint64_t sceneBase = 0;  // images taken before the scene was made
   int32_t outstanding = 0;
 };
 
@@ -504,7 +505,7 @@ void CameraSim::advance(Clock::time_point now) {
   int32_t steps = 0;
   while (nextDue <= now) {
     queued = std::min(queued + 1, buffers);
-    sceneNextFrame(scene);
+    ++completed;
     nextDue += period;
     if (++steps > 100000) {
       nextDue = now + period;
@@ -525,6 +526,7 @@ void CameraSim::BeginAcquisition() {
     config.driftYPerFrame = driftY;
     config.noiseLevel = 1.0;
     scene = sceneCreate(&config);
+    sceneBase = completed;
   }
   streaming = true;
   queued = 0;
@@ -560,9 +562,15 @@ ImagePtr CameraSim::GetNextImage(uint64_t timeoutMs, uint64_t streamIndex) {
     std::this_thread::sleep_until(nextDue);
     advance(Clock::now());
   }
+  // The oldest image waiting shows the scene as it was when that image was taken.
+  const uint64_t taken = completed - static_cast<uint64_t>(queued);
   --queued;
+  for (int32_t step = 0; scene != nullptr && sceneBase + sceneFrameCount(scene) <= taken && step < 100000;
+       ++step) {
+    sceneNextFrame(scene);
+  }
   auto image = std::make_shared<ImageSim>(shared_from_this());
-  image->id = frameId++;
+  image->id = taken;
   render(*image);
   if (!scriptedImages.empty()) {
     const ScriptedImage script = scriptedImages.front();
