@@ -13,10 +13,6 @@
 // K(libInitCam) is Java_qx_brennovar_tessaly_Korrindel_libInitCam.
 #define K(method) Java_qx_brennovar_tessaly_Korrindel_##method
 
-// Camera indices of the stand-in's default list: the GigE cameras come first.
-constexpr int32_t kGigEMono = 0;
-constexpr int32_t kGigEColour = 1;
-
 // Every call of the SDK since the journal was last cleared.
 inline std::vector<std::string> sdkJournal() {
   std::vector<std::string> entries;
@@ -29,7 +25,7 @@ inline std::vector<std::string> sdkJournal() {
   return entries;
 }
 
-// The entries that start with prefix, leaving out access-mode queries unless asked for.
+// The entries that start with prefix ("RegisterBuffer", "PixelFormat.SetValue").
 inline std::vector<std::string> sdkCalls(const std::string& prefix) {
   std::vector<std::string> found;
   for (const std::string& entry : sdkJournal()) {
@@ -90,7 +86,7 @@ class KorrindelFixture : public testing::Test {
     EXPECT_EQ(0, pylonControlDevicesAlive()) << "the plug-in kept a device";
   }
 
-  // Opens the first GigE camera; a colour one first when asked.
+  // Opens the first GigE camera (index 0 of the list in both cases); a colour one first when asked.
   void open(bool colour = false) {
     if (colour) {
       pylonControlClearCameras();
