@@ -550,10 +550,11 @@ ImagePtr CameraSim::GetNextImage(uint64_t timeoutMs, uint64_t streamIndex) {
     raise(__LINE__, "Camera::GetNextImage", "No such stream", SPINNAKER_ERR_INVALID_PARAMETER);
   Clock::time_point now = Clock::now();
   advance(now);
-  if (queued == 0) {
-    // A time-out beyond a day is as good as none for a simulated camera.
-    const uint64_t boundedMs = std::min<uint64_t>(timeoutMs, 86400000ull);
-    const Clock::time_point deadline = now + std::chrono::milliseconds(boundedMs);
+  // A time-out beyond a day is as good as none for a simulated camera.
+  const uint64_t boundedMs = std::min<uint64_t>(timeoutMs, 86400000ull);
+  const Clock::time_point deadline = now + std::chrono::milliseconds(boundedMs);
+  // Sleeps may end early on some systems: wait until an image has really been taken.
+  while (queued == 0) {
     if (nextDue > deadline) {
       std::this_thread::sleep_until(deadline);
       raise(__LINE__, "Camera::GetNextImage",
