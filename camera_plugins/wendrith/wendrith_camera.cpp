@@ -85,10 +85,10 @@ int32_t readFloatFeature(acNodeMap nodeMap, const char* feature, double* value, 
   acNode node = nullptr;
   int32_t status = acNodeMapGetNode(nodeMap, feature, &node);
   if (status != AC_ERR_SUCCESS) return status;
-  const int32_t minStatus = acFloatGetMin(node, minimum);
-  const int32_t maxStatus = acFloatGetMax(node, maximum);
-  const int32_t valueStatus = acFloatGetValue(node, value);
-  return minStatus | maxStatus | valueStatus;
+  status = acFloatGetValue(node, value);
+  status |= acFloatGetMin(node, minimum);
+  status |= acFloatGetMax(node, maximum);
+  return status;
 }
 
 }  // namespace
@@ -230,23 +230,34 @@ int32_t ArenaGetBinning(ArenaCameraState* record, int32_t* binningStatus) {
   if (status != AC_ERR_SUCCESS) return status;
   int64_t vertical = 0;
   int64_t horizontal = 0;
-  status = acNodeMapGetIntegerValue(nodeMap, "BinningVertical", &vertical) |
-           acNodeMapGetIntegerValue(nodeMap, "BinningHorizontal", &horizontal);
+  status = acNodeMapGetIntegerValue(nodeMap, "BinningVertical", &vertical);
+  status |= acNodeMapGetIntegerValue(nodeMap, "BinningHorizontal", &horizontal);
   if (status != AC_ERR_SUCCESS) return status;
   if (horizontal == 1 && vertical == 1) *binningStatus = 0;
   if (horizontal == 2 && vertical == 2) *binningStatus = 1;
   return AC_ERR_SUCCESS;
 }
 
-int32_t ArenaGetROIFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, int64_t* width, int64_t* height,
-                          int64_t* offsetX, int64_t* offsetY, int32_t* binningStatus) {
+namespace {
+
+// The region and binning as ArenaGetROIFormat reads them. Before a region change the sizes come
+// first ("Height", "Width", "OffsetY", "OffsetX"); all four reads are made and their results ORed.
+int32_t readRegion(JNIEnv* env, jobject obj, ArenaCameraState* record, int64_t* width, int64_t* height,
+                   int64_t* offsetX, int64_t* offsetY, int32_t* binningStatus, bool sizesFirst) {
   acNodeMap nodeMap = nullptr;
   int32_t status = nodeMapOf(record, &nodeMap);
   if (status != AC_ERR_SUCCESS) return status;
-  status = acNodeMapGetIntegerValue(nodeMap, "Width", width) |
-           acNodeMapGetIntegerValue(nodeMap, "Height", height) |
-           acNodeMapGetIntegerValue(nodeMap, "OffsetX", offsetX) |
-           acNodeMapGetIntegerValue(nodeMap, "OffsetY", offsetY);
+  if (sizesFirst) {
+    status = acNodeMapGetIntegerValue(nodeMap, "Height", height);
+    status |= acNodeMapGetIntegerValue(nodeMap, "Width", width);
+    status |= acNodeMapGetIntegerValue(nodeMap, "OffsetY", offsetY);
+    status |= acNodeMapGetIntegerValue(nodeMap, "OffsetX", offsetX);
+  } else {
+    status = acNodeMapGetIntegerValue(nodeMap, "Width", width);
+    status |= acNodeMapGetIntegerValue(nodeMap, "Height", height);
+    status |= acNodeMapGetIntegerValue(nodeMap, "OffsetX", offsetX);
+    status |= acNodeMapGetIntegerValue(nodeMap, "OffsetY", offsetY);
+  }
   if (status != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "ArenaGetROIFormat: acNodeMap failed: %s", arenaErrorText());
     return status;
@@ -259,6 +270,13 @@ int32_t ArenaGetROIFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, in
   return AC_ERR_SUCCESS;
 }
 
+}  // namespace
+
+int32_t ArenaGetROIFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, int64_t* width, int64_t* height,
+                          int64_t* offsetX, int64_t* offsetY, int32_t* binningStatus) {
+  return readRegion(env, obj, record, width, height, offsetX, offsetY, binningStatus, false);
+}
+
 int32_t ArenaSetROIFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, int64_t width, int64_t height,
                           int64_t x, int64_t y) {
   int64_t currentWidth = 0;
@@ -266,8 +284,8 @@ int32_t ArenaSetROIFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, in
   int64_t currentX = 0;
   int64_t currentY = 0;
   int32_t binningStatus = -1;
-  int32_t status = ArenaGetROIFormat(env, obj, record, &currentWidth, &currentHeight, &currentX, &currentY,
-                                     &binningStatus);
+  int32_t status =
+      readRegion(env, obj, record, &currentWidth, &currentHeight, &currentX, &currentY, &binningStatus, true);
   if (status != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "ArenaSetROIFormat: ArenaGetROIFormat failed: %s", arenaErrorText());
     return status;
@@ -315,8 +333,8 @@ int32_t ArenaSetBinning(ArenaCameraState* record, int32_t on) {
   if (status != AC_ERR_SUCCESS) return status;
   acNodeMapSetEnumerationValue(nodeMap, "BinningSelector", "Sensor");
   const int64_t factor = on == 1 ? 2 : 1;
-  status = ArenaSetIntegerNode(nodeMap, "BinningVertical", factor) |
-           ArenaSetIntegerNode(nodeMap, "BinningHorizontal", factor);
+  status = ArenaSetIntegerNode(nodeMap, "BinningVertical", factor);
+  status |= ArenaSetIntegerNode(nodeMap, "BinningHorizontal", factor);
   ArenaUpdateMaxSize(record);
   return status;
 }
@@ -426,8 +444,9 @@ int32_t ArenaGetGain(JNIEnv* env, jobject obj, ArenaCameraState* record) {
   acNode node = nullptr;
   status = acNodeMapGetNode(nodeMap, "Gain", &node);
   if (status != AC_ERR_SUCCESS) return status;
-  status = acFloatGetMin(node, &record->gainMin) | acFloatGetMax(node, &record->gainMax) |
-           acFloatGetValue(node, &record->gain);
+  status = acFloatGetMin(node, &record->gainMin);
+  status |= acFloatGetMax(node, &record->gainMax);
+  status |= acFloatGetValue(node, &record->gain);
   logFormatted(env, obj, "ArenaGetGain: cur=%lf min=%lf max=%lf", record->gain, record->gainMin,
                record->gainMax);
   return status;
@@ -440,8 +459,9 @@ int32_t ArenaGetGamma(JNIEnv* env, jobject obj, ArenaCameraState* record) {
   acNode node = nullptr;
   status = acNodeMapGetNode(nodeMap, "Gamma", &node);
   if (status != AC_ERR_SUCCESS) return status;
-  status = acFloatGetMin(node, &record->gammaMin) | acFloatGetMax(node, &record->gammaMax) |
-           acFloatGetValue(node, &record->gamma);
+  status = acFloatGetMin(node, &record->gammaMin);
+  status |= acFloatGetMax(node, &record->gammaMax);
+  status |= acFloatGetValue(node, &record->gamma);
   logFormatted(env, obj, "ArenaGetGamma: cur=%lf min=%lf max=%lf", record->gamma, record->gammaMin,
                record->gammaMax);
   return status;
@@ -558,7 +578,8 @@ int32_t ArenaMeasureExposureInterval(JNIEnv* env, jobject obj, ArenaCameraState*
   }
   double keptRate = 0.0;
   double fastestRate = 0.0;
-  status = acFloatGetValue(rateNode, &keptRate) | acFloatGetMax(rateNode, &fastestRate);
+  status = acFloatGetValue(rateNode, &keptRate);
+  status |= acFloatGetMax(rateNode, &fastestRate);
   if (status != AC_ERR_SUCCESS) {
     logFormatted(env, obj, " ArenaSetExposure: Cannot read min/max AcquisitionFramerateNode");
     return status;
@@ -569,7 +590,8 @@ int32_t ArenaMeasureExposureInterval(JNIEnv* env, jobject obj, ArenaCameraState*
   if ((status = acNodeMapGetNode(nodeMap, "ExposureTime", &exposureNode)) != AC_ERR_SUCCESS) return status;
   double keptExposure = 0.0;
   double longestExposure = 0.0;
-  status = acFloatGetValue(exposureNode, &keptExposure) | acFloatGetMax(exposureNode, &longestExposure);
+  status = acFloatGetValue(exposureNode, &keptExposure);
+  status |= acFloatGetMax(exposureNode, &longestExposure);
   if (status != AC_ERR_SUCCESS) return status;
   if ((status = acFloatSetValue(exposureNode, longestExposure)) != AC_ERR_SUCCESS) return status;
 

@@ -53,8 +53,10 @@ int32_t ArenaGetVideoData(ArenaCameraState* record, uint8_t* destination, int32_
   size_t width = 0;
   uint64_t pixelFormat = 0;
   uint8_t* data = nullptr;
-  status = acImageGetHeight(buffer, &height) | acImageGetWidth(buffer, &width) |
-           acImageGetPixelFormat(buffer, &pixelFormat) | acImageGetData(buffer, &data);
+  status = acImageGetHeight(buffer, &height);
+  status |= acImageGetWidth(buffer, &width);
+  status |= acImageGetPixelFormat(buffer, &pixelFormat);
+  status |= acImageGetData(buffer, &data);
   if (status != AC_ERR_SUCCESS) {
     acDeviceRequeueBuffer(record->device, buffer);
     return status;

@@ -700,6 +700,16 @@ TEST_F(Wendrith, ClipLogsTheOldAndNewRegionAndRewritesTheExposure) {
   EXPECT_EQ(hostLog(jvm), (Strings{"libSetClip: mode7=0", "Current ROI (0,0,1440,1080)",
                                    "Set new ROI: (8,4,320,240)", "libSetClip: Reset exp to 20000.000000"}));
   EXPECT_EQ(sdkCalls("acFloatSetValue ExposureTime"), Strings{"acFloatSetValue ExposureTime=20000.000000"});
+  // The region is read as it is, then read again, sizes first, right before it is changed.
+  const Strings reads = sdkCalls("acNodeMapGetIntegerValue");
+  const Strings expected = {
+      "acNodeMapGetIntegerValue Width",           "acNodeMapGetIntegerValue Height",
+      "acNodeMapGetIntegerValue OffsetX",         "acNodeMapGetIntegerValue OffsetY",
+      "acNodeMapGetIntegerValue BinningVertical", "acNodeMapGetIntegerValue BinningHorizontal",
+      "acNodeMapGetIntegerValue Height",          "acNodeMapGetIntegerValue Width",
+      "acNodeMapGetIntegerValue OffsetY",         "acNodeMapGetIntegerValue OffsetX",
+      "acNodeMapGetIntegerValue BinningVertical", "acNodeMapGetIntegerValue BinningHorizontal"};
+  EXPECT_EQ(reads, expected);
 }
 
 TEST_F(Wendrith, ClipValuesOffTheGridAreMovedOntoIt) {
