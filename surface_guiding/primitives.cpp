@@ -27,24 +27,25 @@ inline void deinterleave8(const uint8_t* p, __m128i* b, __m128i* g, __m128i* r) 
   *r = _mm_unpacklo_epi64(z1, _mm_srli_si128(z2, 8));
 }
 
-// w x v for eight unsigned 16-bit samples, as two vectors of four 32-bit products (lanes 0-3, 4-7).
-inline void mul16x32(__m128i v, __m128i w, __m128i* lo, __m128i* hi) {
-  const __m128i l = _mm_mullo_epi16(v, w), h = _mm_mulhi_epu16(v, w);
-  *lo = _mm_unpacklo_epi16(l, h);
-  *hi = _mm_unpackhi_epi16(l, h);
-}
-
 // Grey values of eight 16-bit colour pixels with a shift of 8, as 16-bit lanes in raster order.
 // ((114 B + 587 G + 299 R) / 1000) >> 8 is the sum divided by 256000 = 2^11 x 125: the sum >> 11
-// stays below 32000, and a 16-bit multiply by 33555 >> 22 divides that by 125 exactly.
+// stays below 32000, and a 16-bit multiply by 33555 >> 22 divides that by 125 exactly. Blue and
+// green go through a signed multiply-add with their top bit flipped, which the constant
+// 701 x 32768 puts back.
 inline __m128i grey8_bgr16(const uint8_t* p) {
-  __m128i b, g, r, b0, b1, g0, g1, r0, r1;
+  __m128i b, g, r;
   deinterleave8(p, &b, &g, &r);
-  mul16x32(b, _mm_set1_epi16(114), &b0, &b1);
-  mul16x32(g, _mm_set1_epi16(587), &g0, &g1);
-  mul16x32(r, _mm_set1_epi16(299), &r0, &r1);
-  const __m128i s0 = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(b0, g0), r0), 11);
-  const __m128i s1 = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(b1, g1), r1), 11);
+  const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+  b = _mm_xor_si128(b, flip);
+  g = _mm_xor_si128(g, flip);
+  const __m128i weights = _mm_set_epi16(587, 114, 587, 114, 587, 114, 587, 114);
+  const __m128i bias = _mm_set1_epi32(701 * 32768);
+  const __m128i red = _mm_set1_epi16(299);
+  const __m128i rl = _mm_mullo_epi16(r, red), rh = _mm_mulhi_epu16(r, red);
+  __m128i s0 = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(b, g), weights), _mm_unpacklo_epi16(rl, rh));
+  __m128i s1 = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(b, g), weights), _mm_unpackhi_epi16(rl, rh));
+  s0 = _mm_srli_epi32(_mm_add_epi32(s0, bias), 11);
+  s1 = _mm_srli_epi32(_mm_add_epi32(s1, bias), 11);
   __m128i q = _mm_srli_epi16(
       _mm_mulhi_epu16(_mm_packs_epi32(s0, s1), _mm_set1_epi16(static_cast<int16_t>(33555))), 6);
   // Lanes 0 4 2 6 1 5 3 7 back to 0..7.
@@ -55,14 +56,16 @@ inline __m128i grey8_bgr16(const uint8_t* p) {
 
 }  // namespace
 
-void frame_to_mono8(const GuideState* s, uint8_t* out) {
-  const size_t n = static_cast<size_t>(s->frame_width) * static_cast<size_t>(s->frame_height);
-  const uint8_t* f = s->frame;
+namespace {
+
+// Pixels first .. first + n - 1 (raster order) of the frame, converted to grey into out.
+void convert_pixels(const GuideState* s, size_t first, size_t n, uint8_t* out) {
   if (s->is_8bit) {
     if (!s->is_colour) {
-      memcpy(out, f, n);
+      memcpy(out, s->frame + first, n);
       return;
     }
+    const uint8_t* f = s->frame + 3 * first;
     for (size_t i = 0; i < n; ++i, f += 3)
       out[i] = static_cast<uint8_t>((114u * f[0] + 587u * f[1] + 299u * f[2]) / 1000u);
     return;
@@ -70,6 +73,7 @@ void frame_to_mono8(const GuideState* s, uint8_t* out) {
   const int32_t shift = s->bit_depth - 8;
   size_t i = 0;
   if (!s->is_colour) {
+    const uint8_t* f = s->frame + 2 * first;
     if (shift >= 0 && shift <= 8) {
       const __m128i count = _mm_cvtsi32_si128(shift), low = _mm_set1_epi16(0xFF);
       for (; i + 16 <= n; i += 16, f += 32) {
@@ -82,6 +86,7 @@ void frame_to_mono8(const GuideState* s, uint8_t* out) {
     for (; i < n; ++i, f += 2) out[i] = static_cast<uint8_t>(sample16(f) >> shift);
     return;
   }
+  const uint8_t* f = s->frame + 6 * first;
   if (shift == 8) {
     for (; i + 16 <= n; i += 16, f += 96)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
@@ -91,6 +96,12 @@ void frame_to_mono8(const GuideState* s, uint8_t* out) {
     const uint32_t grey = (114u * sample16(f) + 587u * sample16(f + 2) + 299u * sample16(f + 4)) / 1000u;
     out[i] = static_cast<uint8_t>(grey >> shift);
   }
+}
+
+}  // namespace
+
+void frame_to_mono8(const GuideState* s, uint8_t* out) {
+  convert_pixels(s, 0, static_cast<size_t>(s->frame_width) * static_cast<size_t>(s->frame_height), out);
 }
 
 int32_t detect_bit_depth(const GuideState* s) {
@@ -146,46 +157,69 @@ inline uint32_t hsum_sad(__m128i sad) {
   return static_cast<uint32_t>(_mm_cvtsi128_si32(sad)) + static_cast<uint32_t>(_mm_extract_epi16(sad, 4));
 }
 
-// The sums of the bx pixels of each of the cw cells of one pixel row (bx at most 257, so that a
-// sum fits 16 bits).
-void row_cell_sums(const uint8_t* p, int32_t cw, int32_t bx, uint16_t* sums) {
+// The first n bytes set, for n from 0 to 16: 16 bytes from offset 16 - n.
+alignas(16) const uint8_t kByteMasks[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0,    0,    0,    0,
+                                            0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
+
+inline __m128i first_bytes(int32_t n) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kByteMasks + 16 - n));
+}
+
+// The sums of the bx pixels of each of the cw cells of one pixel row of `width` pixels (bx at
+// most 257, so that a sum fits 16 bits). Loads never reach past the row's end.
+void row_cell_sums(const uint8_t* p, int32_t width, int32_t cw, int32_t bx, uint16_t* sums) {
   const __m128i zero = _mm_setzero_si128();
   int32_t j = 0;
   if (bx == 8) {
     // Four 16-byte loads give eight cell sums in lanes 0 2 4 6 1 3 5 7.
-    for (; j + 8 <= cw; j += 8, p += 64) {
-      const __m128i s0 = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero);
-      const __m128i s1 = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), zero);
-      const __m128i s2 = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), zero);
-      const __m128i s3 = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)), zero);
+    for (; j + 8 <= cw; j += 8) {
+      const uint8_t* q = p + static_cast<size_t>(j) * 8;
+      const __m128i s0 = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), zero);
+      const __m128i s1 = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16)), zero);
+      const __m128i s2 = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 32)), zero);
+      const __m128i s3 = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 48)), zero);
       const __m128i v = _mm_or_si128(_mm_or_si128(s0, _mm_slli_epi64(s1, 16)),
                                      _mm_or_si128(_mm_slli_epi64(s2, 32), _mm_slli_epi64(s3, 48)));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + j), _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8)));
     }
-  }
-  if (bx >= 8) {
-    for (; j < cw; ++j) {
-      int32_t k = 0;
-      __m128i acc = zero;
-      for (; k + 16 <= bx; k += 16)
-        acc =
-            _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)), zero));
-      if (k + 8 <= bx) {
-        acc =
-            _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k)), zero));
-        k += 8;
-      }
-      uint32_t sum = hsum_sad(acc);
-      for (; k < bx; ++k) sum += p[k];
-      sums[j] = static_cast<uint16_t>(sum);
-      p += bx;
+  } else if (bx == 4) {
+    // Each 16-byte load gives four cell sums: bytes 0-3 and 8-11, then 4-7 and 12-15.
+    const __m128i low_half = _mm_set_epi32(0, -1, 0, -1);
+    for (; j + 8 <= cw; j += 8) {
+      const uint8_t* q = p + static_cast<size_t>(j) * 4;
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16));
+      const __m128i a0 = _mm_sad_epu8(_mm_and_si128(a, low_half), zero);  // cells 0, 2
+      const __m128i a1 = _mm_sad_epu8(_mm_srli_epi64(a, 32), zero);       // cells 1, 3
+      const __m128i b0 = _mm_sad_epu8(_mm_and_si128(b, low_half), zero);  // cells 4, 6
+      const __m128i b1 = _mm_sad_epu8(_mm_srli_epi64(b, 32), zero);       // cells 5, 7
+      // Lanes 0 1 4 5 2 3 6 7 as 16-bit values; pairs of lanes back in order.
+      const __m128i v = _mm_or_si128(_mm_or_si128(a0, _mm_slli_epi64(a1, 16)),
+                                     _mm_or_si128(_mm_slli_epi64(b0, 32), _mm_slli_epi64(b1, 48)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + j), _mm_unpacklo_epi32(v, _mm_srli_si128(v, 8)));
     }
-    return;
   }
-  for (; j < cw; ++j, p += bx) {
-    uint32_t sum = 0;
-    for (int32_t k = 0; k < bx; ++k) sum += p[k];
-    sums[j] = static_cast<uint16_t>(sum);
+  const int32_t rest = bx % 16;
+  const __m128i mask = first_bytes(rest);
+  for (; j < cw; ++j) {
+    const int32_t start = j * bx;
+    const uint8_t* q = p + start;
+    int32_t k = 0;
+    __m128i acc = zero;
+    for (; k + 16 <= bx; k += 16)
+      acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k)), zero));
+    uint32_t tail = 0;
+    if (rest) {
+      if (start + k + 16 <= width) {
+        acc = _mm_add_epi64(
+            acc, _mm_sad_epu8(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k)), mask),
+                              zero));
+      } else {
+        for (; k < bx; ++k) tail += q[k];
+      }
+    }
+    sums[j] = static_cast<uint16_t>(hsum_sad(acc) + tail);
   }
 }
 
@@ -237,7 +271,7 @@ void cell_means(const uint8_t* grey, int32_t width, uint8_t* out, int32_t cw, in
   for (int32_t i = 0; i < ch; ++i) {
     memset(acc, 0, n * sizeof(uint16_t));
     for (int32_t r = i * by; r < i * by + by; ++r) {
-      row_cell_sums(grey + static_cast<size_t>(r) * static_cast<size_t>(width), cw, bx, sums);
+      row_cell_sums(grey + static_cast<size_t>(r) * static_cast<size_t>(width), width, cw, bx, sums);
       for (size_t j = 0; j < n; j += 8) {
         __m128i* a = reinterpret_cast<__m128i*>(acc + j);
         const __m128i q = divide16(dx, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + j)));
@@ -311,23 +345,14 @@ void column_sums(uint16_t* line, int32_t cw, const uint8_t* a, int32_t wa, const
 
 }  // namespace
 
-bool bin_and_smooth_frame(const uint8_t* grey, int32_t width, int32_t height, uint8_t* out, int32_t bx,
-                          int32_t by) {
-  if (bx < 1 || by < 1 || width < 1 || height < 1) return false;
-  const int32_t cw = width / bx;
-  const int32_t ch = height / by;
-  if (cw < 2 || ch < 2 || !reserve_bin_workspace(cw)) return false;
-  // Cell means of truncated row means, written into the output first and smoothed there.
-  if (bx > 257 || by > 257)
-    cell_means_wide(grey, width, out, cw, ch, bx, by);
-  else
-    cell_means(grey, width, out, cw, ch, bx, by);
+namespace {
 
+// Smooths the cw x ch cells in place: the cell rows above and at the current one are kept as they were.
+void smooth_cells(uint8_t* out, int32_t cw, int32_t ch) {
   const size_t n = padded(cw);
   uint16_t* line = reinterpret_cast<uint16_t*>(bin_work) + 2 * n;
   uint8_t* prev = bin_work + 3 * n * sizeof(uint16_t);
   uint8_t* cur = prev + n;
-  // In place: the cell rows above and at the current one are kept as they were.
   for (int32_t i = 0; i < ch; ++i) {
     uint8_t* o = out + static_cast<size_t>(i) * cw;
     uint8_t* keep = prev;
@@ -345,6 +370,22 @@ bool bin_and_smooth_frame(const uint8_t* grey, int32_t width, int32_t height, ui
       smooth_row(line, o, cw, false, cur, nullptr);
     }
   }
+}
+
+}  // namespace
+
+bool bin_and_smooth_frame(const uint8_t* grey, int32_t width, int32_t height, uint8_t* out, int32_t bx,
+                          int32_t by) {
+  if (bx < 1 || by < 1 || width < 1 || height < 1) return false;
+  const int32_t cw = width / bx;
+  const int32_t ch = height / by;
+  if (cw < 2 || ch < 2 || !reserve_bin_workspace(cw)) return false;
+  // Cell means of truncated row means, written into the output first and smoothed there.
+  if (bx > 257 || by > 257)
+    cell_means_wide(grey, width, out, cw, ch, bx, by);
+  else
+    cell_means(grey, width, out, cw, ch, bx, by);
+  smooth_cells(out, cw, ch);
   return true;
 }
 

@@ -8,28 +8,51 @@
 #include <emmintrin.h>
 #include <string.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "guide_internal.h"
 
 namespace {
 
-// Pairs of reference pixels, the darkest with the brightest, the second darkest with the second
-// brightest and so on. The map of a search is monotone, so wherever a window is at least as bright
-// at the darker pixel of a pair as at its brighter one, the pair costs the score at least
-// (difference of the two reference values)^2 / 2: a lower bound that needs no map at all.
+// Pairs of reference pixels: the darkest with the brightest, the second darkest with the second
+// brightest and so on, then neighbouring pixels of the most different values. The map of a search
+// is monotone, so wherever a window is at least as bright at the darker pixel of a pair as at its
+// brighter one, the pair costs the score at least (difference of the two reference values)^2 / 2:
+// a lower bound that needs no map at all. No pixel belongs to two pairs.
+constexpr int32_t kMaxPairs = 48;
+
 struct PairBound {
   int32_t count;
-  size_t dark_at[16];  // offsets of the pixels within a window
-  size_t bright_at[16];
-  uint32_t cost[16];
-  uint8_t dark_value[16];  // the reference values at those pixels
-  uint8_t bright_value[16];
+  size_t dark_at[kMaxPairs];  // offsets of the pixels within a window
+  size_t bright_at[kMaxPairs];
+  uint32_t cost[kMaxPairs];
+  uint8_t dark_value[kMaxPairs];  // the reference values at those pixels
+  uint8_t bright_value[kMaxPairs];
 };
 
+struct PairCandidate {
+  int32_t lo, hi;
+  int32_t difference;
+};
+
+void add_pair(const uint8_t* ref, int32_t lo, int32_t hi, int32_t cols, size_t row_step, size_t col_step,
+              PairBound* p) {
+  const uint32_t d = static_cast<uint32_t>(ref[hi] - ref[lo]);
+  p->dark_at[p->count] =
+      static_cast<size_t>(lo / cols) * row_step + static_cast<size_t>(lo % cols) * col_step;
+  p->bright_at[p->count] =
+      static_cast<size_t>(hi / cols) * row_step + static_cast<size_t>(hi % cols) * col_step;
+  p->cost[p->count] = d * d / 2;
+  p->dark_value[p->count] = ref[lo];
+  p->bright_value[p->count] = ref[hi];
+  ++p->count;
+}
+
 // ref: rows x cols reference values; pixel (a, b) lies at a x row_step + b x col_step in a window.
+// `neighbours`: add the neighbour pairs too (worth it where many windows are scored).
 void build_pairs(const uint8_t* ref, int32_t rows, int32_t cols, size_t row_step, size_t col_step,
-                 PairBound* p) {
+                 bool neighbours, PairBound* p) {
   p->count = 0;
   const int32_t n = rows * cols;
   uint32_t histogram[256] = {};
@@ -56,20 +79,54 @@ void build_pairs(const uint8_t* ref, int32_t rows, int32_t cols, size_t row_step
   for (int32_t a = 1; a < nb; ++a)
     for (int32_t b = a; b > 0 && ref[bright[b - 1]] < ref[bright[b]]; --b)
       std::swap(bright[b - 1], bright[b]);
-  // A pixel never ends up in two pairs: the dark values rise and the bright ones fall, so the
-  // pairs stop before either list reaches the other's pixels.
-  for (int32_t k = 0; k < nd && k < nb; ++k) {
-    const int32_t lo = dark[k], hi = bright[k];
-    if (ref[lo] >= ref[hi]) break;  // the two ends have met
-    const uint32_t d = static_cast<uint32_t>(ref[hi] - ref[lo]);
-    p->dark_at[p->count] =
-        static_cast<size_t>(lo / cols) * row_step + static_cast<size_t>(lo % cols) * col_step;
-    p->bright_at[p->count] =
-        static_cast<size_t>(hi / cols) * row_step + static_cast<size_t>(hi % cols) * col_step;
-    p->cost[p->count] = d * d / 2;
-    p->dark_value[p->count] = ref[lo];
-    p->bright_value[p->count] = ref[hi];
-    ++p->count;
+  // The dark values rise and the bright ones fall, so these pairs stop before either list
+  // reaches the other's pixels.
+  for (int32_t k = 0; k < nd && k < nb && ref[dark[k]] < ref[bright[k]]; ++k)
+    add_pair(ref, dark[k], bright[k], cols, row_step, col_step, p);
+
+  if (!neighbours) return;
+  // Neighbours up to two pixels apart, the most different first.
+  static const int32_t kSteps[][2] = {{0, 1}, {1, 0}, {1, 1}, {1, -1}, {0, 2}, {2, 0}, {2, 2}, {2, -2}};
+  uint32_t by_difference[256] = {};
+  auto each_neighbour = [&](auto&& visit) {
+    for (int32_t a = 0; a < rows; ++a)
+      for (int32_t b = 0; b < cols; ++b)
+        for (const auto& st : kSteps) {
+          const int32_t a2 = a + st[0], b2 = b + st[1];
+          if (a2 >= rows || b2 < 0 || b2 >= cols) continue;
+          const int32_t i = a * cols + b, j = a2 * cols + b2;
+          const int32_t d = static_cast<int32_t>(ref[i]) - ref[j];
+          if (d) visit(d < 0 ? i : j, d < 0 ? j : i, d < 0 ? -d : d);
+        }
+  };
+  each_neighbour([&](int32_t, int32_t, int32_t d) { ++by_difference[d]; });
+  constexpr int32_t kCandidates = 512;
+  int32_t floor_difference = 255;
+  for (uint32_t taken = 0; floor_difference > 1 && taken + by_difference[floor_difference] < 256;
+       --floor_difference)
+    taken += by_difference[floor_difference];
+  PairCandidate candidates[kCandidates];
+  int32_t count = 0;
+  each_neighbour([&](int32_t lo, int32_t hi, int32_t d) {
+    if (d >= floor_difference && count < kCandidates) candidates[count++] = PairCandidate{lo, hi, d};
+  });
+  std::sort(candidates, candidates + count, [](const PairCandidate& x, const PairCandidate& y) {
+    return x.difference != y.difference ? x.difference > y.difference
+                                        : (x.lo != y.lo ? x.lo < y.lo : x.hi < y.hi);
+  });
+  int32_t used[2 * kMaxPairs], nused = 0;
+  for (int32_t k = 0; k < p->count; ++k) {
+    used[nused++] = dark[k];
+    used[nused++] = bright[k];
+  }
+  for (int32_t k = 0; k < count && p->count < kMaxPairs; ++k) {
+    const PairCandidate& c = candidates[k];
+    bool free_pixels = true;
+    for (int32_t u = 0; u < nused && free_pixels; ++u) free_pixels = used[u] != c.lo && used[u] != c.hi;
+    if (!free_pixels) continue;
+    used[nused++] = c.lo;
+    used[nused++] = c.hi;
+    add_pair(ref, c.lo, c.hi, cols, row_step, col_step, p);
   }
 }
 
@@ -86,8 +143,8 @@ inline bool pairs_exceed(const PairBound& p, const uint8_t* w, uint64_t best) {
 
 // The exact share of the score that the pairs' pixels contribute, with the map (k - level) x gain
 // computed for those pixels alone; true when it already passes `best`.
-inline bool probes_exceed(const PairBound& p, const uint8_t* w, const uint8_t* dark_ref, const uint8_t* bright_ref,
-                          uint8_t level, double gain, uint64_t best) {
+inline bool probes_exceed(const PairBound& p, const uint8_t* w, const uint8_t* dark_ref,
+                          const uint8_t* bright_ref, uint8_t level, double gain, uint64_t best) {
   const __m128d g = _mm_set1_pd(gain), zero = _mm_setzero_pd(), top = _mm_set1_pd(255.0);
   const __m128i t = _mm_set1_epi32(level);
   uint64_t score = 0;
@@ -176,6 +233,45 @@ inline uint64_t mapped_score(const uint8_t* map, const uint8_t* w, size_t w_row,
   return score;
 }
 
+// The same score with the map computed on the fly, eight cells at a time in double precision, for
+// windows that are mostly dropped after a row or two (a 256-entry map would cost more than that).
+inline uint64_t streamed_score(const uint8_t* w, size_t w_row, const uint8_t* ref, int32_t rows, int32_t cols,
+                               uint8_t level, double gain, uint64_t limit) {
+  const __m128d g = _mm_set1_pd(gain), zero_d = _mm_setzero_pd(), top = _mm_set1_pd(255.0);
+  const __m128i zero = _mm_setzero_si128(), t = _mm_set1_epi32(level);
+  auto map2 = [&](__m128i k) {
+    return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_cvtepi32_pd(k), g), zero_d), top));
+  };
+  uint64_t score = 0;
+  for (int32_t i = 0; i < rows; ++i) {
+    const uint8_t* p = w + static_cast<size_t>(i) * w_row;
+    const uint8_t* r = ref + static_cast<size_t>(i) * cols;
+    int32_t j = 0;
+    __m128i acc = zero;
+    for (; j + 8 <= cols; j += 8) {
+      const __m128i k16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + j)), zero);
+      const __m128i k0 = _mm_sub_epi32(_mm_unpacklo_epi16(k16, zero), t);
+      const __m128i k1 = _mm_sub_epi32(_mm_unpackhi_epi16(k16, zero), t);
+      const __m128i m0 = _mm_unpacklo_epi64(map2(k0), map2(_mm_srli_si128(k0, 8)));
+      const __m128i m1 = _mm_unpacklo_epi64(map2(k1), map2(_mm_srli_si128(k1, 8)));
+      const __m128i mapped = _mm_packs_epi32(m0, m1);
+      const __m128i d = _mm_sub_epi16(
+          mapped, _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + j)), zero));
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(d, d));
+    }
+    acc = _mm_add_epi32(acc, _mm_srli_si128(acc, 8));
+    acc = _mm_add_epi32(acc, _mm_srli_si128(acc, 4));
+    uint32_t row = static_cast<uint32_t>(_mm_cvtsi128_si32(acc));
+    for (; j < cols; ++j) {
+      const int32_t d = static_cast<int32_t>(map_value(p[j], level, gain)) - r[j];
+      row += static_cast<uint32_t>(d * d);
+    }
+    score += row;
+    if (score > limit) return score;
+  }
+  return score;
+}
+
 // Everything the coarse window loop needs, prepared once per search.
 struct CoarseSearch {
   GuideState* s;
@@ -209,6 +305,12 @@ struct CoarseSearch {
         const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(quarter));
         __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
         for (int32_t k = 0; k < pairs.count; ++k) {
+          if ((k & 7) == 7) {  // every lane already past the limit: the whole block is dropped
+            const __m128i over =
+                _mm_packs_epi16(_mm_cmpeq_epi16(_mm_subs_epu16(lo, limit), _mm_setzero_si128()),
+                                _mm_cmpeq_epi16(_mm_subs_epu16(hi, limit), _mm_setzero_si128()));
+            if (_mm_movemask_epi8(over) == 0) break;
+          }
           const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + u + pairs.dark_at[k]));
           const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + u + pairs.bright_at[k]));
           const __m128i inverted = _mm_cmpeq_epi8(_mm_max_epu8(a, b), a);
@@ -241,9 +343,8 @@ struct CoarseSearch {
     const double gain = static_cast<double>(s->coarse_sum) / static_cast<double>(sum - n * level);
     if (!(gain > 0.0)) return;
     if (probes_exceed(pairs, w, pairs.dark_value, pairs.bright_value, level, gain, best)) return;
-    uint8_t map[256];
-    fill_grey_map(map, level, gain);
-    const uint64_t score = mapped_score(map, w, static_cast<size_t>(nx), 1, s->coarse_ref, ch, cw, best);
+    const uint64_t score =
+        streamed_score(w, static_cast<size_t>(nx), s->coarse_ref, ch, cw, level, gain, best);
     const int64_t index = static_cast<int64_t>(v) * nx + u;
     if (score > best || (score == best && index > best_index)) return;
     // It would win: now the tests that need the window's levels.
@@ -298,7 +399,7 @@ int32_t coarse_window_loop(GuideState* s, const uint8_t* cells, int32_t nx, int3
   c.best = UINT32_MAX;
   c.best_index = INT64_MAX;
   c.best_u = c.best_v = 0;
-  build_pairs(s->coarse_ref, ch, cw, static_cast<size_t>(nx), 1, &c.pairs);
+  build_pairs(s->coarse_ref, ch, cw, static_cast<size_t>(nx), 1, true, &c.pairs);
   GuideScratch& m = s->scratch;
   const size_t stride = static_cast<size_t>(nx) + 1;
   c.integral = nullptr;
@@ -326,6 +427,10 @@ int32_t coarse_window_loop(GuideState* s, const uint8_t* cells, int32_t nx, int3
   const int32_t v_lo = gv - kNear < 1 ? 1 : gv - kNear, v_hi = gv + kNear > last_v ? last_v : gv + kNear;
   for (int32_t v = v_lo; v <= v_hi; ++v)
     for (int32_t u = u_lo; u <= u_hi; ++u) c.score(u, v);
+  // Then every fourth window both ways: after a jump or a lost frame this finds a fair window
+  // early, before the full scan (scoring a window twice changes nothing).
+  for (int32_t v = 1; v <= last_v; v += 4)
+    for (int32_t u = 1; u <= last_u; u += 4) c.score(u, v);
   for (int32_t v = 1; v <= last_v; ++v) {
     if (v < v_lo || v > v_hi || u_lo > u_hi) {
       c.scan_row(v, 1, last_u);
@@ -475,7 +580,7 @@ int32_t fine_search(GuideState* s, const uint8_t* grey, int32_t xc, int32_t yc, 
   f.best = UINT64_MAX;
   f.best_index = INT64_MAX;
   f.best_du = f.best_dv = 0;
-  build_pairs(sampled, rows, cols, 2 * static_cast<size_t>(rw), 2, &f.pairs);
+  build_pairs(sampled, rows, cols, 2 * static_cast<size_t>(rw), 2, false, &f.pairs);
   // The coarse hit itself first, then every position.
   f.score(bx, by, bx);
   for (int32_t dv = 0; dv < 2 * by; ++dv)

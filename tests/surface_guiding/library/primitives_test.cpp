@@ -230,6 +230,57 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BinUniform,
                                            BinCase{101, 77, 6, 5}, BinCase{257, 200, 32, 12},
                                            BinCase{33, 50, 16, 2}));
 
+// The two-stage cell means and the 6-1-1-1 smoothing written out cell by cell, for every bin
+// factor the vector paths special-case and those around them.
+std::vector<uint8_t> plain_bin_and_smooth(const std::vector<uint8_t>& g, int32_t w, int32_t h, int32_t bx,
+                                          int32_t by) {
+  const int32_t cw = w / bx, ch = h / by;
+  std::vector<uint8_t> c(static_cast<size_t>(cw) * ch), out(c.size());
+  for (int32_t i = 0; i < ch; ++i)
+    for (int32_t j = 0; j < cw; ++j) {
+      uint32_t rows = 0;
+      for (int32_t r = 0; r < by; ++r) {
+        uint32_t sum = 0;
+        for (int32_t k = 0; k < bx; ++k) sum += g[static_cast<size_t>(i * by + r) * w + j * bx + k];
+        rows += sum / bx;
+      }
+      c[static_cast<size_t>(i) * cw + j] = static_cast<uint8_t>(rows / by);
+    }
+  auto at = [&](int32_t i, int32_t j) -> uint32_t { return c[static_cast<size_t>(i) * cw + j]; };
+  for (int32_t i = 0; i < ch; ++i)
+    for (int32_t j = 0; j < cw; ++j) {
+      const bool vi = i == 0 || i == ch - 1, vj = j == 0 || j == cw - 1;
+      const int32_t ni = i == 0 ? 1 : ch - 2, nj = j == 0 ? 1 : cw - 2;
+      uint32_t sum = 0;
+      if (vi && vj) {
+        sum = 6 * at(i, j) + at(i, nj) + at(ni, j) + at(ni, nj);
+      } else if (vi) {
+        for (int32_t d = -1; d <= 1; ++d) sum += 2 * at(i, j + d) + at(ni, j + d);
+      } else if (vj) {
+        for (int32_t d = -1; d <= 1; ++d) sum += 2 * at(i + d, j) + at(i + d, nj);
+      } else {
+        for (int32_t di = -1; di <= 1; ++di)
+          for (int32_t dj = -1; dj <= 1; ++dj) sum += at(i + di, j + dj);
+      }
+      out[static_cast<size_t>(i) * cw + j] = static_cast<uint8_t>(sum / 9);
+    }
+  return out;
+}
+
+TEST(BinAndSmooth, EveryBinFactorGivesTheCellByCellValues) {
+  TestRng rng(5);
+  for (int32_t bx : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16, 17, 23, 24, 31, 32, 33, 40}) {
+    const int32_t by = 1 + (bx * 7) % 13;
+    const int32_t w = bx * rng.range(2, 40) + rng.range(0, bx - 1),
+                  h = by * rng.range(2, 12) + rng.range(0, by - 1);
+    const auto g = grey_frame(w, h, [&](int32_t, int32_t) { return rng.range(0, 255); });
+    std::vector<uint8_t> out(static_cast<size_t>(w / bx) * (h / by));
+    ASSERT_TRUE(bin_and_smooth_frame(g.data(), w, h, out.data(), bx, by));
+    EXPECT_EQ(out, plain_bin_and_smooth(g, w, h, bx, by))
+        << bx << " x " << by << " bins of " << w << " x " << h;
+  }
+}
+
 TEST(BinAndSmooth, ACellIsTheMeanOfTruncatedRowMeans) {
   // Every 2 x 2 block holds rows (1, 2) and (2, 3): row means 1 and 2, cell 1 (the block mean is 2).
   const auto img = grey_frame(8, 8, [](int32_t x, int32_t y) { return 1 + (x % 2) + (y % 2); });
