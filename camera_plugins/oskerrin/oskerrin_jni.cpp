@@ -400,6 +400,11 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libStopAcquisition(JNI
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libAcquireSingleFrame(JNIEnv* env, jobject obj,
                                                                                 jint, jbyteArray frame, jint,
                                                                                 jboolean useArrayElements) {
+  if (frame == nullptr) {
+    // Nothing to pin: answered as a pin that yields no memory.
+    logFormatted(env, obj, "invalid memory");
+    return kFailure;
+  }
   const jsize length = env->GetArrayLength(frame);
   // Long exposures never pin critically: the collector would be held back for the whole wait.
   const bool elements = useArrayElements || oskerrin.exposureMs > 1000;

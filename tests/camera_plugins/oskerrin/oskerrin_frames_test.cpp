@@ -304,6 +304,14 @@ TEST_F(OskerrinFrames, PinThatYieldsNoPointerLogsInvalidMemoryAndReleasesNothing
   EXPECT_THAT(sdkCalls("Camera::GetNextImage"), IsEmpty());
 }
 
+TEST_F(OskerrinFrames, MissingArrayIsAnsweredAsMemoryThatCannotBePinned) {
+  startSmall();
+  EXPECT_EQ(acquire(nullptr, false), 3);
+  EXPECT_THAT(log(), ElementsAre("invalid memory"));
+  EXPECT_THAT(pins(), IsEmpty());
+  EXPECT_THAT(sdkCalls("Camera::GetNextImage"), IsEmpty());
+}
+
 TEST_F(OskerrinFrames, FrameWithoutAnOpenCameraFailsWithCodeOne) {
   jbyteArray array = jvm.newByteArray(16, 0);
   EXPECT_EQ(acquire(array, false), 3);
