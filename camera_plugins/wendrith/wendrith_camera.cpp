@@ -1,5 +1,4 @@
-// Wendrith's ArenaC operations: system and device list, opening, region, binning, pixel format and float
-// features.
+// Wendrith's ArenaC operations: system, device list, opening, region, binning, pixel format, features.
 #include "wendrith_camera.h"
 
 #include <cmath>

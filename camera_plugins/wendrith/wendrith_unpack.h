@@ -1,5 +1,4 @@
-// Delivery of one stream buffer into the host's frame array: copied as delivered, or unpacked from Mono10p /
-// Mono12p.
+// Delivery of one stream buffer into the host's array: copied as delivered, or unpacked from Mono10p/12p.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,4 @@
-// The ArenaC stand-in: simulated LUCID cameras with GenICam node maps and a buffered stream, and their test
-// controls.
+// The ArenaC stand-in: simulated LUCID cameras with GenICam node maps, a buffered stream and test controls.
 #include <algorithm>
 #include <chrono>
 #include <cmath>

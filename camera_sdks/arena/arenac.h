@@ -1,5 +1,4 @@
-// The ArenaC flat interface of the LUCID Arena SDK: handles, status values and the functions the plug-in
-// uses.
+// The ArenaC flat interface: handles, status values, pixel formats and the functions the plug-in calls.
 #pragma once
 
 #include <stddef.h>

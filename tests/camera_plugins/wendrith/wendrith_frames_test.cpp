@@ -52,7 +52,8 @@ TEST_F(WendrithFrames, AMono8FrameIsCopiedIntoTheCriticallyPinnedArrayAndTheBuff
   EXPECT_EQ(jvm.calls("GetPrimitiveArrayCritical").size(), 1u);
   EXPECT_TRUE(jvm.calls("GetByteArrayElements").empty());
   expectReleasedBeforeTheFirstLine(false);
-  EXPECT_EQ(sdkCalls("acDeviceGetBuffer"), Strings{"acDeviceGetBuffer timeout=520"}) << "exposure read at open";
+  EXPECT_EQ(sdkCalls("acDeviceGetBuffer"), Strings{"acDeviceGetBuffer timeout=520"})
+      << "exposure read at open";
   EXPECT_EQ(sdkCalls("acDeviceRequeueBuffer").size(), 1u);
   EXPECT_EQ(arenaControlBuffersLent(0), 0);
   const std::vector<jbyte> first = jvm.bytes(array);

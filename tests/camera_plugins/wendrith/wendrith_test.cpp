@@ -1,5 +1,4 @@
-// Wendrith's camera list, opening, features, properties, region, binning and pixel format through the fake
-// JNIEnv.
+// Wendrith's camera list, opening, features, properties, region, binning and pixel format on the fake JNI.
 #include <gtest/gtest.h>
 
 #include <cctype>
