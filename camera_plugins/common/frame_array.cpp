@@ -3,8 +3,12 @@
 
 #include <cstring>
 
-PinnedFrameArray::PinnedFrameArray(JNIEnv* env, jobject obj, jbyteArray array)
-    : env_(env), obj_(obj), array_(array), length_(env->GetArrayLength(array)) {}
+PinnedFrameArray::PinnedFrameArray(JNIEnv* env, jobject obj, jbyteArray array, PinFailureLog failureLog)
+    : env_(env),
+      obj_(obj),
+      array_(array),
+      length_(array != nullptr ? env->GetArrayLength(array) : 0),
+      failureLog_(failureLog) {}
 
 PinnedFrameArray::~PinnedFrameArray() {
   release();
@@ -12,14 +16,22 @@ PinnedFrameArray::~PinnedFrameArray() {
 
 jbyte* PinnedFrameArray::pin(bool useElements) {
   elements_ = useElements;
-  if (useElements) {
+  if (array_ == nullptr) {
+    data_ = nullptr;
+  } else if (useElements) {
     data_ = env_->GetByteArrayElements(array_, nullptr);
   } else {
     data_ = static_cast<jbyte*>(env_->GetPrimitiveArrayCritical(array_, nullptr));
   }
   if (data_ == nullptr) {
-    env_->ExceptionClear();  // an OutOfMemoryError may be pending; the result code reports it
-    logMessage(env_, obj_, "invalid memory");
+    if (array_ != nullptr) {
+      env_->ExceptionClear();  // an OutOfMemoryError may be pending; the result code reports it
+    }
+    if (failureLog_ == PinFailureLog::Formatted) {
+      logFormatted(env_, obj_, "invalid memory");
+    } else {
+      logMessage(env_, obj_, "invalid memory");
+    }
   }
   return data_;
 }

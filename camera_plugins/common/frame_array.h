@@ -19,7 +19,13 @@
 //   frame.release();                            // or leave it to the destructor
 class PinnedFrameArray {
  public:
-  PinnedFrameArray(JNIEnv* env, jobject obj, jbyteArray array);
+  // Which log function reports a pin that yields no pointer: the plug-ins that log only
+  // formatted lines use logFormatted for it too.
+  enum class PinFailureLog { Text, Formatted };
+
+  // A null array has length 0 and pins to nullptr ("invalid memory"), without a JNI call.
+  PinnedFrameArray(JNIEnv* env, jobject obj, jbyteArray array,
+                   PinFailureLog failureLog = PinFailureLog::Text);
   ~PinnedFrameArray();
   PinnedFrameArray(const PinnedFrameArray&) = delete;
   PinnedFrameArray& operator=(const PinnedFrameArray&) = delete;
@@ -44,6 +50,7 @@ class PinnedFrameArray {
   jsize length_;
   jbyte* data_ = nullptr;
   bool elements_ = false;
+  PinFailureLog failureLog_;
   DeferredLog log_;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "frame_array.h"
 #include "oskerrin_camera.h"
 #include "plugin_log.h"
 
@@ -100,44 +101,6 @@ const char* const kMaxFailure[6] = {
     "libGetMax: cannot read property PGR_GAIN",    "libGetMax: cannot read property PGR_EXPOSURE",
     "libGetGamma: cannot read property PGR_GAMMA", "libGetWB: cannot read property PGR_WB_R",
     "libGetWB: cannot read property PGR_WB_B",     "libGetBlackLevel: cannot read property PGR_BLACKLEVEL"};
-
-// The host's frame array pinned for one request. Released with mode 0 on every path, and only
-// then are the lines that arose meanwhile sent: no JNI call while a critical pin is held.
-class PinnedFrame {
- public:
-  PinnedFrame(JNIEnv* env, jobject obj, jbyteArray array) : env_(env), obj_(obj), array_(array) {}
-  ~PinnedFrame() { release(); }
-  PinnedFrame(const PinnedFrame&) = delete;
-  PinnedFrame& operator=(const PinnedFrame&) = delete;
-
-  jbyte* pin(bool elements) {
-    elements_ = elements;
-    data_ = elements ? env_->GetByteArrayElements(array_, nullptr)
-                     : static_cast<jbyte*>(env_->GetPrimitiveArrayCritical(array_, nullptr));
-    if (data_ == nullptr) env_->ExceptionClear();  // an OutOfMemoryError may be pending
-    return data_;
-  }
-  DeferredLog& log() { return log_; }
-  void release() {
-    if (data_ != nullptr) {
-      if (elements_) {
-        env_->ReleaseByteArrayElements(array_, data_, 0);
-      } else {
-        env_->ReleasePrimitiveArrayCritical(array_, data_, 0);
-      }
-      data_ = nullptr;
-    }
-    log_.flush(env_, obj_);
-  }
-
- private:
-  JNIEnv* env_;
-  jobject obj_;
-  jbyteArray array_;
-  jbyte* data_ = nullptr;
-  bool elements_ = false;
-  DeferredLog log_;
-};
 
 }  // namespace
 
@@ -400,20 +363,13 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libStopAcquisition(JNI
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libAcquireSingleFrame(JNIEnv* env, jobject obj,
                                                                                 jint, jbyteArray frame, jint,
                                                                                 jboolean useArrayElements) {
-  if (frame == nullptr) {
-    // Nothing to pin: answered as a pin that yields no memory.
-    logFormatted(env, obj, "invalid memory");
-    return kFailure;
-  }
-  const jsize length = env->GetArrayLength(frame);
+  // A null array pins to nothing and is answered as a pin that yields no memory.
+  PinnedFrameArray pinned(env, obj, frame, PinnedFrameArray::PinFailureLog::Formatted);
+  const jsize length = pinned.length();
   // Long exposures never pin critically: the collector would be held back for the whole wait.
   const bool elements = useArrayElements || oskerrin.exposureMs > 1000;
-  PinnedFrame pinned(env, obj, frame);
   jbyte* data = pinned.pin(elements);
-  if (data == nullptr) {
-    logFormatted(env, obj, "invalid memory");
-    return kFailure;
-  }
+  if (data == nullptr) return kFailure;  // "invalid memory" is logged
   const int64_t timeout = 2 * static_cast<int64_t>(oskerrin.exposureMs) + 500;
   const PGRStatus status = PGRGetVideoData(pinned.log(), reinterpret_cast<uint8_t*>(data), length,
                                            static_cast<int32_t>(timeout > 2147483647 ? 2147483647 : timeout));

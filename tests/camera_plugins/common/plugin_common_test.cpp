@@ -195,6 +195,38 @@ INSTANTIATE_TEST_SUITE_P(BothPins, DirectForm,
                                                    "ReleasePrimitiveArrayCritical"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(DirectForm, ANullArrayHasNoLengthPinsToNothingAndMakesNoArrayCall) {
+  for (auto failureLog :
+       {PinnedFrameArray::PinFailureLog::Text, PinnedFrameArray::PinFailureLog::Formatted}) {
+    FakeJvm jvm;
+    {
+      PinnedFrameArray frame(jvm.env(), jvm.caller(), nullptr, failureLog);
+      EXPECT_EQ(frame.length(), 0);
+      EXPECT_EQ(frame.pin(true), nullptr);
+    }
+    EXPECT_EQ(jvm.logTexts(), (std::vector<std::string>{"invalid memory"}));
+    EXPECT_EQ(jvm.indexOf("GetArrayLength"), -1);
+    EXPECT_EQ(jvm.indexOf("GetByteArrayElements"), -1);
+    EXPECT_TRUE(jvm.violations().empty()) << jvm.violations().front();
+  }
+}
+
+TEST(DirectForm, AFormattedPlugInReportsAFailedPinThroughTheFormattedLog) {
+  FakeJvm jvm;
+  jvm.failPins(1);
+  {
+    PinnedFrameArray frame(jvm.env(), jvm.caller(), jvm.newByteArray(4),
+                           PinnedFrameArray::PinFailureLog::Formatted);
+    EXPECT_EQ(frame.pin(false), nullptr);
+  }
+  // The formatted member looks the method up before it makes the string.
+  const int lookup = jvm.indexOf("GetMethodID");
+  ASSERT_GE(lookup, 0);
+  EXPECT_LT(lookup, jvm.indexOf("NewStringUTF invalid memory"));
+  EXPECT_EQ(jvm.logTexts(), (std::vector<std::string>{"invalid memory"}));
+  EXPECT_TRUE(jvm.violations().empty()) << jvm.violations().front();
+}
+
 TEST(DirectForm, ALogLineDuringACriticalPinIsAViolationTheFakeCatches) {
   // The fake must see what -Xcheck:jni sees, or the tests above prove nothing.
   FakeJvm jvm;
