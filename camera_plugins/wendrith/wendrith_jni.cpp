@@ -251,7 +251,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libAcquireSingleFrame(
                                                                                 jobject, jbyteArray array,
                                                                                 jint,
                                                                                 jboolean useArrayElements) {
-  PinnedFrameArray frame(env, obj, array);
+  PinnedFrameArray frame(env, obj, array, PinnedFrameArray::PinFailureLog::Formatted);
   const bool elements = useArrayElements != JNI_FALSE || arenaCamera.exposure > 1e9;
   jbyte* bytes = frame.pin(elements);
   if (bytes == nullptr) return kFailure;
