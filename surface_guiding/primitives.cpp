@@ -10,53 +10,39 @@ inline uint32_t sample16(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
 }
 
-// Blue, green and red of eight 16-bit colour pixels (48 bytes) in lane order 0 4 2 6 1 5 3 7:
-// three rounds of unpacking, each pairing the samples of pixels four, then two, apart.
-inline void deinterleave8(const uint8_t* p, __m128i* b, __m128i* g, __m128i* r) {
+// Grey values of eight 16-bit colour pixels (48 bytes) with a shift of 8, as 16-bit lanes.
+// ((114 B + 587 G + 299 R) / 1000) >> 8 is the sum divided by 256000 = 2^11 x 125: the sum >> 11
+// stays below 32000, and a 16-bit multiply by 33555 >> 22 divides that by 125 exactly.
+// Two rounds of unpacking pair the samples of pixels four, then two, apart: blue and green of
+// pixels 0 4 2 6 and 1 5 3 7 side by side, for a signed multiply-add with their top bit flipped
+// (the constant 701 x 32768 puts it back), and red of all eight for an unsigned multiply.
+inline __m128i grey8_bgr16(const uint8_t* p) {
   const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
   const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
-  const __m128i x0 = _mm_unpacklo_epi16(a0, _mm_srli_si128(a1, 8));
-  const __m128i x1 = _mm_unpackhi_epi16(a0, _mm_slli_si128(a2, 8));
-  const __m128i x2 = _mm_unpacklo_epi16(a1, _mm_srli_si128(a2, 8));
-  const __m128i z0 = _mm_unpacklo_epi32(x0, _mm_srli_si128(x1, 8));
-  const __m128i z1 = _mm_unpackhi_epi32(x0, _mm_slli_si128(x2, 8));
-  const __m128i z2 = _mm_unpacklo_epi32(x1, _mm_srli_si128(x2, 8));
-  *b = _mm_unpacklo_epi64(z0, _mm_srli_si128(z1, 8));
-  *g = _mm_unpackhi_epi64(z0, _mm_slli_si128(z2, 8));
-  *r = _mm_unpacklo_epi64(z1, _mm_srli_si128(z2, 8));
-}
-
-// Grey values of eight 16-bit colour pixels with a shift of 8, as 16-bit lanes in raster order.
-// ((114 B + 587 G + 299 R) / 1000) >> 8 is the sum divided by 256000 = 2^11 x 125: the sum >> 11
-// stays below 32000, and a 16-bit multiply by 33555 >> 22 divides that by 125 exactly. Blue and
-// green go through a signed multiply-add with their top bit flipped, which the constant
-// 701 x 32768 puts back.
-inline __m128i grey8_bgr16(const uint8_t* p) {
-  __m128i b, g, r;
-  deinterleave8(p, &b, &g, &r);
+  const __m128i x0 = _mm_unpacklo_epi16(a0, _mm_srli_si128(a1, 8));  // B0 B4 G0 G4 R0 R4 B1 B5
+  const __m128i x1 = _mm_unpackhi_epi16(a0, _mm_slli_si128(a2, 8));  // G1 G5 R1 R5 B2 B6 G2 G6
+  const __m128i x2 = _mm_unpacklo_epi16(a1, _mm_srli_si128(a2, 8));  // R2 R6 B3 B7 G3 G7 R3 R7
+  const __m128i z0 = _mm_unpacklo_epi32(x0, _mm_srli_si128(x1, 8));  // B 0 4 2 6, G 0 4 2 6
+  const __m128i z1 = _mm_unpackhi_epi32(x0, _mm_slli_si128(x2, 8));  // R 0 4 2 6, B 1 5 3 7
+  const __m128i z2 = _mm_unpacklo_epi32(x1, _mm_srli_si128(x2, 8));  // G 1 5 3 7, R 1 5 3 7
   const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
-  b = _mm_xor_si128(b, flip);
-  g = _mm_xor_si128(g, flip);
+  const __m128i bg_even = _mm_xor_si128(_mm_unpacklo_epi16(z0, _mm_srli_si128(z0, 8)), flip);
+  const __m128i bg_odd = _mm_xor_si128(_mm_unpacklo_epi16(_mm_srli_si128(z1, 8), z2), flip);
+  const __m128i r =
+      _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(z2), _mm_castsi128_pd(z1)));  // R 0 4 2 6 1 5 3 7
   const __m128i weights = _mm_set_epi16(587, 114, 587, 114, 587, 114, 587, 114);
-  const __m128i bias = _mm_set1_epi32(701 * 32768);
   const __m128i red = _mm_set1_epi16(299);
   const __m128i rl = _mm_mullo_epi16(r, red), rh = _mm_mulhi_epu16(r, red);
-  __m128i s0 = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(b, g), weights), _mm_unpacklo_epi16(rl, rh));
-  __m128i s1 = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(b, g), weights), _mm_unpackhi_epi16(rl, rh));
-  s0 = _mm_srli_epi32(_mm_add_epi32(s0, bias), 11);
-  s1 = _mm_srli_epi32(_mm_add_epi32(s1, bias), 11);
-  __m128i q = _mm_srli_epi16(
+  const __m128i bias = _mm_set1_epi32(701 * 32768);
+  __m128i s0 = _mm_add_epi32(_mm_madd_epi16(bg_even, weights), _mm_unpacklo_epi16(rl, rh));
+  __m128i s1 = _mm_add_epi32(_mm_madd_epi16(bg_odd, weights), _mm_unpackhi_epi16(rl, rh));
+  s0 = _mm_shuffle_epi32(_mm_srli_epi32(_mm_add_epi32(s0, bias), 11), _MM_SHUFFLE(3, 1, 2, 0));  // 0 2 4 6
+  s1 = _mm_shuffle_epi32(_mm_srli_epi32(_mm_add_epi32(s1, bias), 11), _MM_SHUFFLE(3, 1, 2, 0));  // 1 3 5 7
+  const __m128i q = _mm_srli_epi16(
       _mm_mulhi_epu16(_mm_packs_epi32(s0, s1), _mm_set1_epi16(static_cast<int16_t>(33555))), 6);
-  // Lanes 0 4 2 6 1 5 3 7 back to 0..7.
-  q = _mm_shuffle_epi32(q, _MM_SHUFFLE(3, 1, 2, 0));
-  q = _mm_shufflehi_epi16(_mm_shufflelo_epi16(q, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(3, 1, 2, 0));
-  return _mm_shuffle_epi32(q, _MM_SHUFFLE(3, 1, 2, 0));
+  return _mm_unpacklo_epi16(q, _mm_srli_si128(q, 8));
 }
-
-}  // namespace
-
-namespace {
 
 // Pixels first .. first + n - 1 (raster order) of the frame, converted to grey into out.
 void convert_pixels(const GuideState* s, size_t first, size_t n, uint8_t* out) {

@@ -131,6 +131,24 @@ TEST(Lifecycle, TwoStartsInARowReplaceTheState) {
   EXPECT_EQ(dy, 0);
 }
 
+TEST(ExhaustedMemory, AStartWhoseBuffersCannotBeHadGivesMinus3BeforeReadingTheFrame) {
+  // Two billion pixels a side: the binned frame alone would outgrow any address space. One byte
+  // stands in for the frame, which is never read.
+  ScopedGuiding guiding;
+  const uint8_t byte = 0;
+  const int32_t huge = 2000000000;
+  EXPECT_EQ(surface_guiding_start_manual_afb(&byte, huge, huge, 1, 0, 0, 0, 64, 64), -3);
+  ASSERT_NE(guide_state, nullptr);
+  EXPECT_EQ(guide_state->fine_ref, nullptr);
+  int32_t dx = 5, dy = 5;
+  EXPECT_EQ(surface_guiding_get_offset(&byte, &dx, &dy), -5);
+  EXPECT_EQ(surface_guiding_start_auto_afb(&byte, huge, huge, 1, 0), -3);
+  EXPECT_EQ(guide_state, nullptr);
+  // Guiding works again afterwards.
+  ASSERT_EQ(surface_guiding_start_manual_afb(textured_320x240().data(), 320, 240, 1, 0, 100, 80, 64, 64), 0);
+  EXPECT_EQ(surface_guiding_get_offset(textured_320x240().data(), &dx, &dy), 0);
+}
+
 TEST(NullPointers, AStartWithoutAFrameGivesMinus3) {
   ScopedGuiding guiding;
   EXPECT_EQ(surface_guiding_start_manual_afb(nullptr, 640, 480, 1, 0, 10, 10, 64, 64), -3);
