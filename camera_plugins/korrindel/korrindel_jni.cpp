@@ -2,28 +2,18 @@
 #include "qx_brennovar_tessaly_Korrindel.h"  // first: a wrong name or signature fails the build
 
 #include <cstdint>
-#include <limits>
-#include <new>
 
 #include "PylonIncludes.h"
 #include "korrindel_camera.h"
 #include "plugin_log.h"
+#include "pylon_camera.h"
+#include "pylon_plugin.h"
 
 using namespace Basler_GigECameraParams;
 
 namespace {
 
 const char* const kDeviceClass = "BaslerGigE";
-constexpr jsize kLutEntries = 4096;
-
-enum class Bound { Value, Min, Max };
-
-jint readFloat(GenApi::IFloat& feature, Bound bound, double scale) {
-  const double value = bound == Bound::Value ? feature.GetValue()
-                       : bound == Bound::Min ? feature.GetMin()
-                                             : feature.GetMax();
-  return truncateToInt(value * scale);
-}
 
 jint readInteger(GenApi::IInteger& feature, Bound bound) {
   return lowBits(bound == Bound::Value ? feature.GetValue()
@@ -34,8 +24,8 @@ jint readInteger(GenApi::IInteger& feature, Bound bound) {
 // The PropertyId table: ids 0 to 8, the exposure guard on id 1, the balance selector on 4 to 6.
 jint readProperty(jint id, Bound bound) {
   if (id < 0 || id > 8) return 0;
-  if (id == 1 && exposureGuard()) return 0;
-  selectBalanceRatio(id);
+  if (id == 1 && exposureGuard(korrindel)) return 0;
+  selectBalanceRatio(korrindel.camera, id);
   Pylon::CBaslerGigECamera& camera = korrindel.camera;
   switch (id) {
     case 0:
@@ -57,8 +47,8 @@ jint readProperty(jint id, Bound bound) {
 
 void writeProperty(jint id, jint value) {
   if (id < 0 || id > 8) return;
-  if (id == 1 && exposureGuard()) return;
-  selectBalanceRatio(id);
+  if (id == 1 && exposureGuard(korrindel)) return;
+  selectBalanceRatio(korrindel.camera, id);
   Pylon::CBaslerGigECamera& camera = korrindel.camera;
   const double scaled = value * 0.01;  // the host's hundredths
   switch (id) {
@@ -87,19 +77,8 @@ void writeProperty(jint id, jint value) {
 }
 
 jint shutter(Bound bound) {
-  if (exposureGuard()) return 0;
+  if (exposureGuard(korrindel)) return 0;
   return readFloat(korrindel.camera.ExposureTimeAbs, bound, 1.0);
-}
-
-// A camera text, or an empty text when the camera has none or cannot give it.
-jstring cameraText(JNIEnv* env, GenApi::IString& feature) {
-  const bool present =
-      guarded(false, [&] { return GenApi::IsAvailable(feature) && !feature.GetValue().empty(); });
-  if (present) {
-    jstring text = guarded<jstring>(nullptr, [&] { return newJavaString(env, feature.GetValue().c_str()); });
-    if (text != nullptr) return text;
-  }
-  return newJavaString(env, "");
 }
 
 }  // namespace
@@ -109,54 +88,12 @@ extern "C" {
 // Link check, opening and closing.
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libCheckLink(JNIEnv* env, jobject obj) {
-  return guarded(kFailure, [&]() -> jint {
-    logMessage(env, obj, "PylonInitialize");
-    Pylon::PylonInitialize();
-    // Ends one initialisation on return, so that each check leaves exactly one in force.
-    Pylon::PylonAutoInitTerm autoInitTerm;
-    logMessage(env, obj, "CTlFactory::GetInstance");
-    Pylon::CTlFactory& factory = Pylon::CTlFactory::GetInstance();
-    logMessage(env, obj, "CTlFactory::GetInstance");
-    Pylon::ITransportLayer* layer = factory.CreateTl(kDeviceClass);
-    if (layer == nullptr) {
-      setErrorText("No transport layer");
-      return 2;
-    }
-    Pylon::DeviceInfoList_t devices;
-    if (layer->EnumerateDevices(devices) == 0) {
-      setErrorText("No cam available");
-      return 1;
-    }
-    return 0;
-  });
+  return guarded(kFailure, [&] { return checkLink(env, obj, kDeviceClass, true); });
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libInitCam(JNIEnv* env, jobject obj) {
   return guarded(kFailure, [&]() -> jint {
-    Pylon::ITransportLayer* layer = Pylon::CTlFactory::GetInstance().CreateTl(kDeviceClass);
-    if (layer == nullptr) {
-      setErrorText("No transport layer");
-      return kFailure;
-    }
-    Pylon::DeviceInfoList_t devices;
-    if (layer->EnumerateDevices(devices) == 0) {
-      setErrorText("No cam available");
-      return kFailure;
-    }
-    logMessage(env, obj, "init cam instance");
-    Pylon::IPylonDevice* device = layer->CreateDevice(devices[0]);
-    try {
-      korrindel.camera.Attach(device, true);
-    } catch (...) {
-      layer->DestroyDevice(device);  // refused: nobody else would ever let go of it
-      throw;
-    }
-    logMessage(env, obj, "open cam");
-    korrindel.camera.Open(Pylon::AccessModeSet(Pylon::Stream) | Pylon::Control | Pylon::Event);
-    logMessage(env, obj, "init grabber");
-    korrindel.streamGrabber.Attach(korrindel.camera.GetStreamGrabber(0));
-    logMessage(env, obj, "open grabber");
-    korrindel.streamGrabber.Open();
+    if (!openFirstCamera(korrindel, env, obj, kDeviceClass)) return kFailure;
     logMessage(env, obj, "remove limits");
     removeParameterLimits();
     logMessage(env, obj, "prepareAcquisition");
@@ -166,15 +103,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libInitCam(JNIEnv* en
 }
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Korrindel_libCloseCam(JNIEnv*, jobject) {
-  guardedVoid([] {
-    korrindel.streamGrabber.Close();
-    // The grabber has let go of the grab buffers of an acquisition that was never stopped.
-    releaseGrabBuffers(false);
-    korrindel.camera.Close();
-    // Letting go of the device lets a later libInitCam open a camera again.
-    korrindel.streamGrabber.Detach();
-    korrindel.camera.DestroyDevice();
-  });
+  guardedVoid([] { closeCamera(korrindel); });
 }
 
 // Acquisition and frames.
@@ -182,69 +111,24 @@ JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Korrindel_libCloseCam(JNIEnv*, 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libStartAcquisition(JNIEnv* env, jobject obj,
                                                                                jint continuous) {
   return guarded(kFailure, [&]() -> jint {
-    Pylon::CBaslerGigECamera& camera = korrindel.camera;
-    Pylon::CPylonGigEStreamGrabber& grabber = korrindel.streamGrabber;
     korrindel.continuousAcquisition = continuous;
     prepareAcquisition();
-    camera.AcquisitionMode.SetValue(continuous != 0 ? AcquisitionMode_Continuous
-                                                    : AcquisitionMode_SingleFrame);
-    camera.ExposureMode.SetValue(korrindel.longExposure ? ExposureMode_TriggerWidth : ExposureMode_Timed);
-    const int64_t payloadSize = camera.PayloadSize.GetValue();
-    grabber.MaxBufferSize.SetValue(payloadSize);
-    grabber.MaxNumBuffer.SetValue(kGrabBufferCount);
+    const int64_t payloadSize = configureAcquisition(korrindel);
     logMessage(env, obj, "enable AutoPacketSize");
-    grabber.AutoPacketSize.SetValue(true);
-    grabber.PrepareGrab();
-    // Records that a failed start left behind are released before the list starts again.
-    releaseGrabBuffers(true);
-    korrindel.grabBuffers.reserve(kGrabBufferCount);
-    for (int i = 0; i < kGrabBufferCount; ++i) {
-      GrabBuffer buffer;
-      if (payloadSize >= 0 &&
-          static_cast<uint64_t>(payloadSize) <= std::numeric_limits<std::ptrdiff_t>::max()) {
-        buffer.data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(payloadSize)]);
-      }
-      if (buffer.data == nullptr) {
-        throw GenICam::GenericException("Not enough memory to allocate image buffer", __FILE__, __LINE__);
-      }
-      buffer.handle = grabber.RegisterBuffer(buffer.data.get(), static_cast<size_t>(payloadSize));
-      korrindel.grabBuffers.push_back(std::move(buffer));
-    }
-    for (const GrabBuffer& buffer : korrindel.grabBuffers) grabber.QueueBuffer(buffer.handle);
-    if (continuous != 0) camera.AcquisitionStart.Execute();
+    korrindel.streamGrabber.AutoPacketSize.SetValue(true);
+    startGrabbing(korrindel, payloadSize);
     return kSuccess;
   });
 }
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Korrindel_libStopAcquisition(JNIEnv*, jobject) {
-  guardedVoid([] {
-    korrindel.camera.AcquisitionStop.Execute();
-    korrindel.streamGrabber.CancelGrab();
-    Pylon::GrabResult result;
-    while (korrindel.streamGrabber.RetrieveResult(result)) {
-    }
-    releaseGrabBuffers(true);
-    korrindel.streamGrabber.FinishGrab();
-  });
+  guardedVoid([] { stopAcquisition(korrindel); });
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libAcquireSingleFrame(JNIEnv* env, jobject obj,
                                                                                  jint, jbyteArray frame, jint,
                                                                                  jboolean) {
-  return guarded(kFailure, [&]() -> jint {
-    if (korrindel.continuousAcquisition == 0) korrindel.camera.AcquisitionStart.Execute();
-    if (!korrindel.streamGrabber.GetWaitObject().Wait(kFrameWaitMs))
-      return kSuccess;  // no frame: not counted
-    Pylon::GrabResult result;
-    if (!korrindel.streamGrabber.RetrieveResult(result)) return kSuccess;
-    if (result.Status() == Pylon::Grabbed) {
-      copyFrameToArray(env, obj, result, frame);
-    } else {
-      ++korrindel.lostFrames;
-    }
-    korrindel.streamGrabber.QueueBuffer(result.Handle());
-    return kSuccess;
-  });
+  return guarded(kFailure, [&] { return acquireFrame(korrindel, env, obj, frame); });
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetLostFrames(JNIEnv*, jobject) {
@@ -292,30 +176,19 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetMaxHeight(JNIEn
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Korrindel_libSetVideoMode(JNIEnv*, jobject, jint mode) {
   guardedVoid([&] {
-    Pylon::CBaslerGigECamera& camera = korrindel.camera;
-    if (mode >= 0 && mode <= 2) {
-      if (GenApi::IsImplemented(camera.BalanceRatioSelector)) {
-        camera.PixelFormat.SetValue(bestBayer8Format());  // colour: 8-bit raw Bayer in every mode
-      } else {
-        static const PixelFormatEnums mono[] = {PixelFormat_Mono8, PixelFormat_Mono12, PixelFormat_Mono16};
-        camera.PixelFormat.SetValue(mono[mode]);
-      }
-    }
+    static const PixelFormatEnums mono[] = {PixelFormat_Mono8, PixelFormat_Mono12, PixelFormat_Mono16};
+    setVideoModeFormat(korrindel.camera, mode, mono);
     removeParameterLimits();
   });
 }
 
 JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Korrindel_libIsColorCam(JNIEnv*, jobject) {
-  return guarded<jboolean>(JNI_FALSE, [] {
-    return GenApi::IsImplemented(korrindel.camera.BalanceRatioSelector) ? JNI_TRUE : JNI_FALSE;
-  });
+  return guarded<jboolean>(JNI_FALSE, [] { return isColourCamera(korrindel.camera) ? JNI_TRUE : JNI_FALSE; });
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libEnableBinning(JNIEnv*, jobject, jboolean on) {
   return guarded(kFailure, [&]() -> jint {
-    const int64_t factor = on != JNI_FALSE ? 2 : 1;
-    korrindel.camera.BinningHorizontal.SetValue(factor);
-    korrindel.camera.BinningVertical.SetValue(factor);
+    enableBinning(korrindel.camera, on);
     return kSuccess;
   });
 }
@@ -350,7 +223,7 @@ JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Korrindel_libIsAvailable(JN
       case 4:
       case 5:
       case 6:
-        available = GenApi::IsImplemented(camera.BalanceRatioSelector);
+        available = isColourCamera(camera);
         break;
       case 7:
         available = GenApi::IsAvailable(camera.AcquisitionFrameRateAbs) &&
@@ -421,7 +294,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetShutterMax(JNIE
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libSetShutterRaw(JNIEnv*, jobject,
                                                                             jint microseconds) {
   guardedVoid([&] {
-    if (!exposureGuard()) setFloatInRange(korrindel.camera.ExposureTimeAbs, microseconds);
+    if (!exposureGuard(korrindel)) setFloatInRange(korrindel.camera.ExposureTimeAbs, microseconds);
   });
   return 0;
 }
@@ -496,11 +369,7 @@ JNIEXPORT jdouble JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetTemperature(
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Korrindel_libEnableAutoExposure(JNIEnv*, jobject,
                                                                                  jboolean on) {
-  guardedVoid([&] {
-    if (GenApi::IsImplemented(korrindel.camera.ExposureAuto)) {
-      korrindel.camera.ExposureAuto.SetValue(on != JNI_FALSE ? ExposureAuto_Continuous : ExposureAuto_Off);
-    }
-  });
+  guardedVoid([&] { enableAutoExposure(korrindel.camera, on); });
 }
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Korrindel_libSetAutoExposureTargetValue(JNIEnv*, jobject,
@@ -512,37 +381,14 @@ JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Korrindel_libSetAutoExposureTar
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetAutoExposureEnabled(JNIEnv*, jobject) {
-  return guarded(0, [] {
-    return GenApi::IsImplemented(korrindel.camera.ExposureAuto)
-               ? lowBits(korrindel.camera.ExposureAuto.GetIntValue())
-               : 0;
-  });
+  return guarded(0, [] { return autoExposureEnabled(korrindel.camera); });
 }
 
 // Look-up table.
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Korrindel_libSetLUT(JNIEnv* env, jobject,
                                                                      jshortArray table) {
-  // A table of fewer than 4096 entries is refused whole: no camera write, no Java exception.
-  if (table == nullptr || env->GetArrayLength(table) < kLutEntries) {
-    setErrorText("LUT array holds fewer than 4096 entries");
-    return;
-  }
-  jshort entries[kLutEntries];
-  env->GetShortArrayRegion(table, 0, kLutEntries, entries);
-  if (env->ExceptionCheck()) {
-    env->ExceptionClear();
-    setErrorText("LUT array could not be read");
-    return;
-  }
-  guardedVoid([&] {
-    Pylon::CBaslerGigECamera& camera = korrindel.camera;
-    camera.LUTSelector.SetValue(LUTSelector_Luminance);
-    for (jsize i = 0; i < kLutEntries; ++i) {
-      camera.LUTIndex.SetValue(i);
-      camera.LUTValue.SetValue(static_cast<int64_t>(entries[i]));
-    }
-  });
+  setLookUpTable(korrindel.camera, env, table);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libEnableLUT(JNIEnv*, jobject, jboolean on) {

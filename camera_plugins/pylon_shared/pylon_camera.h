@@ -1,0 +1,320 @@
+// The state record and camera operations both pylon plug-ins share, written once over the camera and grabber
+// classes.
+#pragma once
+
+#include <jni.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "PylonIncludes.h"
+#include "frame_array.h"
+#include "plugin_log.h"
+#include "pylon_plugin.h"
+
+// Process-wide, as the host expects: one camera per plug-in, whichever Java object calls.
+template <typename Camera, typename StreamGrabber>
+struct PylonState {
+  explicit PylonState(int32_t initialMode) : continuousAcquisition(initialMode) {}
+
+  Camera camera;
+  StreamGrabber streamGrabber;
+  std::vector<GrabBuffer> grabBuffers;  // of the current acquisition, in registration order
+  int32_t continuousAcquisition;        // 0: one AcquisitionStart per frame request
+  bool longExposure = false;
+  int32_t lostFrames = 0;
+  char errorText[256] = "";  // the last failure's description, never cleared
+};
+
+// The typed entries of an enumeration feature, whichever camera family's parameter namespace
+// declares them: EnumOf<decltype(camera.PixelFormat)>::PixelFormat_Mono8.
+template <typename Feature>
+using EnumOf = decltype(std::declval<Feature&>().GetValue());
+
+// A colour camera is one with white-balance ratios to select.
+template <typename Camera>
+bool isColourCamera(Camera& camera) {
+  return GenApi::IsImplemented(camera.BalanceRatioSelector);
+}
+
+// Trigger on FrameStart (from Line1 in long-exposure mode, else off) and the matching exposure
+// mode, for the next acquisition.
+template <typename State>
+void prepareFrameStartTrigger(State& state) {
+  auto& camera = state.camera;
+  using Selector = EnumOf<decltype(camera.TriggerSelector)>;
+  using Mode = EnumOf<decltype(camera.TriggerMode)>;
+  using Exposure = EnumOf<decltype(camera.ExposureMode)>;
+  if (GenApi::IsAvailable(camera.TriggerSelector.GetEntry(Selector::TriggerSelector_FrameStart))) {
+    camera.TriggerSelector.SetValue(Selector::TriggerSelector_FrameStart);
+    if (state.longExposure) {
+      camera.TriggerMode.SetValue(Mode::TriggerMode_On);
+      camera.TriggerSource.SetValue(EnumOf<decltype(camera.TriggerSource)>::TriggerSource_Line1);
+      camera.LineSelector.SetValue(EnumOf<decltype(camera.LineSelector)>::LineSelector_Line1);
+    } else {
+      camera.TriggerMode.SetValue(Mode::TriggerMode_Off);
+    }
+  }
+  camera.ExposureMode.SetValue(state.longExposure ? Exposure::ExposureMode_TriggerWidth
+                                                  : Exposure::ExposureMode_Timed);
+}
+
+// The first 8-bit Bayer format the camera offers, BayerRG8 when it offers none of the others.
+template <typename Camera>
+EnumOf<decltype(Camera::PixelFormat)> bestBayer8Format(Camera& camera) {
+  using Format = EnumOf<decltype(camera.PixelFormat)>;
+  static const Format preferred[] = {Format::PixelFormat_BayerBG8, Format::PixelFormat_BayerGB8,
+                                     Format::PixelFormat_BayerGR8};
+  for (Format format : preferred) {
+    if (GenApi::IsAvailable(camera.PixelFormat.GetEntry(format))) return format;
+  }
+  return Format::PixelFormat_BayerRG8;
+}
+
+// Video modes 0 to 2: 8-bit raw Bayer in every mode on a colour camera, mono[mode] on a mono
+// one. Other modes leave the format alone.
+template <typename Camera, typename Format>
+void setVideoModeFormat(Camera& camera, jint mode, const Format (&mono)[3]) {
+  if (mode < 0 || mode > 2) return;
+  if (isColourCamera(camera)) {
+    camera.PixelFormat.SetValue(bestBayer8Format(camera));
+  } else {
+    camera.PixelFormat.SetValue(mono[mode]);
+  }
+}
+
+// Points BalanceRatioSelector at the colour of ids 4 to 6, on colour cameras.
+template <typename Camera>
+void selectBalanceRatio(Camera& camera, jint id) {
+  using Ratio = EnumOf<decltype(camera.BalanceRatioSelector)>;
+  if (!GenApi::IsImplemented(camera.BalanceRatioSelector)) return;
+  switch (id) {
+    case 4:
+      camera.BalanceRatioSelector.SetValue(Ratio::BalanceRatioSelector_Red);
+      break;
+    case 5:
+      camera.BalanceRatioSelector.SetValue(Ratio::BalanceRatioSelector_Blue);
+      break;
+    case 6:
+      camera.BalanceRatioSelector.SetValue(Ratio::BalanceRatioSelector_Green);
+      break;
+    default:
+      break;
+  }
+}
+
+// Exposure of id 1 is the trigger signal's business: in long-exposure mode or TriggerWidth.
+template <typename State>
+bool exposureGuard(State& state) {
+  using Exposure = EnumOf<decltype(state.camera.ExposureMode)>;
+  return state.longExposure || state.camera.ExposureMode.GetValue() == Exposure::ExposureMode_TriggerWidth;
+}
+
+// Deregisters (when asked) and frees every grab buffer, in list order; the list ends empty
+// unless a deregistration fails, which leaves that record and the ones after it.
+template <typename State>
+void releaseGrabBuffers(State& state, bool deregister) {
+  std::vector<GrabBuffer>& buffers = state.grabBuffers;
+  size_t released = 0;
+  try {
+    for (; released < buffers.size(); ++released) {
+      if (deregister) state.streamGrabber.DeregisterBuffer(buffers[released].handle);
+      buffers[released].data.reset();
+    }
+  } catch (...) {
+    // The records not yet deregistered stay for the next attempt.
+    buffers.erase(buffers.begin(), buffers.begin() + static_cast<std::ptrdiff_t>(released));
+    throw;
+  }
+  buffers.clear();
+}
+
+// Attaches and opens the first camera of deviceClass and its stream grabber 0, logging each
+// step. False, with the reason in errorText, when there is no transport layer or no camera.
+template <typename State>
+bool openFirstCamera(State& state, JNIEnv* env, jobject obj, const char* deviceClass) {
+  Pylon::ITransportLayer* layer = Pylon::CTlFactory::GetInstance().CreateTl(deviceClass);
+  if (layer == nullptr) {
+    setErrorText("No transport layer");
+    return false;
+  }
+  Pylon::DeviceInfoList_t devices;
+  if (layer->EnumerateDevices(devices) == 0) {
+    setErrorText("No cam available");
+    return false;
+  }
+  logMessage(env, obj, "init cam instance");
+  Pylon::IPylonDevice* device = layer->CreateDevice(devices[0]);
+  try {
+    state.camera.Attach(device, true);
+  } catch (...) {
+    layer->DestroyDevice(device);  // refused: nobody else would ever let go of it
+    throw;
+  }
+  logMessage(env, obj, "open cam");
+  state.camera.Open(Pylon::AccessModeSet(Pylon::Stream) | Pylon::Control | Pylon::Event);
+  logMessage(env, obj, "init grabber");
+  state.streamGrabber.Attach(state.camera.GetStreamGrabber(0));
+  logMessage(env, obj, "open grabber");
+  state.streamGrabber.Open();
+  return true;
+}
+
+// Closes the stream grabber and the device and lets go of both.
+template <typename State>
+void closeCamera(State& state) {
+  state.streamGrabber.Close();
+  // The grabber has let go of the grab buffers of an acquisition that was never stopped.
+  releaseGrabBuffers(state, false);
+  state.camera.Close();
+  // Letting go of the device lets a later libInitCam open a camera again.
+  state.streamGrabber.Detach();
+  state.camera.DestroyDevice();
+}
+
+// Acquisition and exposure mode for continuousAcquisition, and the stream grabber's buffer
+// limits for one frame's payload; returns that payload size in bytes.
+template <typename State>
+int64_t configureAcquisition(State& state) {
+  auto& camera = state.camera;
+  using Acquisition = EnumOf<decltype(camera.AcquisitionMode)>;
+  using Exposure = EnumOf<decltype(camera.ExposureMode)>;
+  camera.AcquisitionMode.SetValue(state.continuousAcquisition != 0
+                                      ? Acquisition::AcquisitionMode_Continuous
+                                      : Acquisition::AcquisitionMode_SingleFrame);
+  camera.ExposureMode.SetValue(state.longExposure ? Exposure::ExposureMode_TriggerWidth
+                                                  : Exposure::ExposureMode_Timed);
+  const int64_t payloadSize = camera.PayloadSize.GetValue();
+  state.streamGrabber.MaxBufferSize.SetValue(payloadSize);
+  state.streamGrabber.MaxNumBuffer.SetValue(kGrabBufferCount);
+  return payloadSize;
+}
+
+// Prepares the grab, registers and queues the grab buffers of payloadSize bytes each, and in
+// continuous mode starts the acquisition.
+template <typename State>
+void startGrabbing(State& state, int64_t payloadSize) {
+  auto& grabber = state.streamGrabber;
+  grabber.PrepareGrab();
+  // Records that a failed start left behind are released before the list starts again.
+  releaseGrabBuffers(state, true);
+  state.grabBuffers.reserve(kGrabBufferCount);
+  for (int i = 0; i < kGrabBufferCount; ++i) {
+    GrabBuffer buffer;
+    if (payloadSize >= 0 &&
+        static_cast<uint64_t>(payloadSize) <= std::numeric_limits<std::ptrdiff_t>::max()) {
+      buffer.data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(payloadSize)]);
+    }
+    if (buffer.data == nullptr) {
+      throw GenICam::GenericException("Not enough memory to allocate image buffer", __FILE__, __LINE__);
+    }
+    buffer.handle = grabber.RegisterBuffer(buffer.data.get(), static_cast<size_t>(payloadSize));
+    state.grabBuffers.push_back(std::move(buffer));
+  }
+  for (const GrabBuffer& buffer : state.grabBuffers) grabber.QueueBuffer(buffer.handle);
+  if (state.continuousAcquisition != 0) state.camera.AcquisitionStart.Execute();
+}
+
+// Stops the acquisition, discards what the grabber still holds and releases the grab buffers.
+template <typename State>
+void stopAcquisition(State& state) {
+  state.camera.AcquisitionStop.Execute();
+  state.streamGrabber.CancelGrab();
+  Pylon::GrabResult result;
+  while (state.streamGrabber.RetrieveResult(result)) {
+  }
+  releaseGrabBuffers(state, true);
+  state.streamGrabber.FinishGrab();
+}
+
+// Copies one grabbed frame into the host's array, or counts it as lost.
+template <typename State>
+void copyFrameToArray(State& state, JNIEnv* env, jobject obj, const Pylon::GrabResult& result,
+                      jbyteArray frame) {
+  if (frame == nullptr) {  // nothing to pin: as a failed pin
+    ++state.lostFrames;
+    logMessage(env, obj, "invalid memory");
+    return;
+  }
+  const jsize length = env->GetArrayLength(frame);
+  const size_t payload = result.GetPayloadSize();
+  if (payload < static_cast<size_t>(length)) {
+    ++state.lostFrames;
+    logMessageWithValue(env, obj, "invalid payload size", static_cast<jint>(payload));
+    logMessageWithValue(env, obj, "expected payload size", length);
+    return;
+  }
+  // A longer payload is cut to the array's length.
+  if (!copyIntoFrameArray(env, frame, result.Buffer(), static_cast<size_t>(length))) {
+    ++state.lostFrames;
+    logMessage(env, obj, "invalid memory");
+  }
+}
+
+// One frame request: waits for a result, copies a grabbed frame or counts a lost one, and
+// queues the buffer again. A wait that times out is not counted.
+template <typename State>
+jint acquireFrame(State& state, JNIEnv* env, jobject obj, jbyteArray frame) {
+  if (state.continuousAcquisition == 0) state.camera.AcquisitionStart.Execute();
+  if (!state.streamGrabber.GetWaitObject().Wait(kFrameWaitMs)) return kSuccess;  // no frame: not counted
+  Pylon::GrabResult result;
+  if (!state.streamGrabber.RetrieveResult(result)) return kSuccess;
+  if (result.Status() == Pylon::Grabbed) {
+    copyFrameToArray(state, env, obj, result, frame);
+  } else {
+    ++state.lostFrames;
+  }
+  state.streamGrabber.QueueBuffer(result.Handle());
+  return kSuccess;
+}
+
+// Binning factor 2 both ways when on, else 1.
+template <typename Camera>
+void enableBinning(Camera& camera, jboolean on) {
+  const int64_t factor = on != JNI_FALSE ? 2 : 1;
+  camera.BinningHorizontal.SetValue(factor);
+  camera.BinningVertical.SetValue(factor);
+}
+
+// Automatic exposure Continuous or Off, on cameras that have it.
+template <typename Camera>
+void enableAutoExposure(Camera& camera, jboolean on) {
+  using Auto = EnumOf<decltype(camera.ExposureAuto)>;
+  if (GenApi::IsImplemented(camera.ExposureAuto)) {
+    camera.ExposureAuto.SetValue(on != JNI_FALSE ? Auto::ExposureAuto_Continuous : Auto::ExposureAuto_Off);
+  }
+}
+
+// The camera's own number of its current ExposureAuto entry, 0 on cameras without it.
+template <typename Camera>
+jint autoExposureEnabled(Camera& camera) {
+  return GenApi::IsImplemented(camera.ExposureAuto) ? lowBits(camera.ExposureAuto.GetIntValue()) : 0;
+}
+
+// Writes the first 4096 entries of table into the luminance look-up table.
+template <typename Camera>
+void setLookUpTable(Camera& camera, JNIEnv* env, jshortArray table) {
+  // A table of fewer than 4096 entries is refused whole: no camera write, no Java exception.
+  if (table == nullptr || env->GetArrayLength(table) < kLutEntries) {
+    setErrorText("LUT array holds fewer than 4096 entries");
+    return;
+  }
+  jshort entries[kLutEntries];
+  env->GetShortArrayRegion(table, 0, kLutEntries, entries);
+  if (env->ExceptionCheck()) {
+    env->ExceptionClear();
+    setErrorText("LUT array could not be read");
+    return;
+  }
+  guardedVoid([&] {
+    camera.LUTSelector.SetValue(EnumOf<decltype(camera.LUTSelector)>::LUTSelector_Luminance);
+    for (jsize i = 0; i < kLutEntries; ++i) {
+      camera.LUTIndex.SetValue(i);
+      camera.LUTValue.SetValue(static_cast<int64_t>(entries[i]));
+    }
+  });
+}
