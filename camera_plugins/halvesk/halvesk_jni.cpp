@@ -1,36 +1,24 @@
 // Halvesk's native methods: the host class Halvesk on top of pylon's USB3 Vision camera and stream grabber.
 #include "qx_brennovar_tessaly_Halvesk.h"  // first: a wrong name or signature fails the build
 
-#include <cstdint>
-#include <limits>
-#include <new>
-
 #include "PylonIncludes.h"
 #include "halvesk_camera.h"
 #include "plugin_log.h"
+#include "pylon_camera.h"
+#include "pylon_plugin.h"
 
 using namespace Basler_UsbCameraParams;
 
 namespace {
 
 const char* const kDeviceClass = "BaslerUsb";
-constexpr jsize kLutEntries = 4096;
-
-enum class Bound { Value, Min, Max };
-
-jint readFloat(GenApi::IFloat& feature, Bound bound, double scale) {
-  const double value = bound == Bound::Value ? feature.GetValue()
-                       : bound == Bound::Min ? feature.GetMin()
-                                             : feature.GetMax();
-  return truncateToInt(value * scale);
-}
 
 // The PropertyId table: ids 0 to 6, all floats, the exposure guard on id 1, the balance selector on
 // 4 to 6.
 jint readProperty(jint id, Bound bound) {
   if (id < 0 || id > 6) return 0;
-  if (id == 1 && exposureGuard()) return 0;
-  selectBalanceRatio(id);
+  if (id == 1 && exposureGuard(halvesk)) return 0;
+  selectBalanceRatio(halvesk.camera, id);
   Pylon::CBaslerUsbCamera& camera = halvesk.camera;
   switch (id) {
     case 0:
@@ -48,8 +36,8 @@ jint readProperty(jint id, Bound bound) {
 
 void writeProperty(jint id, jint value) {
   if (id < 0 || id > 6) return;
-  if (id == 1 && exposureGuard()) return;
-  selectBalanceRatio(id);
+  if (id == 1 && exposureGuard(halvesk)) return;
+  selectBalanceRatio(halvesk.camera, id);
   Pylon::CBaslerUsbCamera& camera = halvesk.camera;
   const double scaled = value * 0.01;  // the host's hundredths
   switch (id) {
@@ -72,19 +60,8 @@ void writeProperty(jint id, jint value) {
 }
 
 jint shutter(Bound bound) {
-  if (exposureGuard()) return 0;
+  if (exposureGuard(halvesk)) return 0;
   return readFloat(halvesk.camera.ExposureTime, bound, 1.0);
-}
-
-// A camera text, or an empty text when the camera has none or cannot give it.
-jstring cameraText(JNIEnv* env, GenApi::IString& feature) {
-  const bool present =
-      guarded(false, [&] { return GenApi::IsAvailable(feature) && !feature.GetValue().empty(); });
-  if (present) {
-    jstring text = guarded<jstring>(nullptr, [&] { return newJavaString(env, feature.GetValue().c_str()); });
-    if (text != nullptr) return text;
-  }
-  return newJavaString(env, "");
 }
 
 }  // namespace
@@ -93,52 +70,14 @@ extern "C" {
 
 // Link check, opening and closing.
 
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Halvesk_libCheckLink(JNIEnv*, jobject) {
-  return guarded(kFailure, [&]() -> jint {
-    Pylon::PylonInitialize();
-    // Ends one initialisation on return, so that each check leaves exactly one in force.
-    Pylon::PylonAutoInitTerm autoInitTerm;
-    Pylon::CTlFactory& factory = Pylon::CTlFactory::GetInstance();
-    Pylon::ITransportLayer* layer = factory.CreateTl(kDeviceClass);
-    if (layer == nullptr) {
-      setErrorText("No transport layer");
-      return 2;
-    }
-    Pylon::DeviceInfoList_t devices;
-    if (layer->EnumerateDevices(devices) == 0) {
-      setErrorText("No cam available");
-      return 1;
-    }
-    return 0;
-  });
+JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Halvesk_libCheckLink(JNIEnv* env, jobject obj) {
+  // Quietly: this link check logs nothing.
+  return guarded(kFailure, [&] { return checkLink(env, obj, kDeviceClass, false); });
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Halvesk_libInitCam(JNIEnv* env, jobject obj) {
   return guarded(kFailure, [&]() -> jint {
-    Pylon::ITransportLayer* layer = Pylon::CTlFactory::GetInstance().CreateTl(kDeviceClass);
-    if (layer == nullptr) {
-      setErrorText("No transport layer");
-      return kFailure;
-    }
-    Pylon::DeviceInfoList_t devices;
-    if (layer->EnumerateDevices(devices) == 0) {
-      setErrorText("No cam available");
-      return kFailure;
-    }
-    logMessage(env, obj, "init cam instance");
-    Pylon::IPylonDevice* device = layer->CreateDevice(devices[0]);
-    try {
-      halvesk.camera.Attach(device, true);
-    } catch (...) {
-      layer->DestroyDevice(device);  // refused: nobody else would ever let go of it
-      throw;
-    }
-    logMessage(env, obj, "open cam");
-    halvesk.camera.Open(Pylon::AccessModeSet(Pylon::Stream) | Pylon::Control | Pylon::Event);
-    logMessage(env, obj, "init grabber");
-    halvesk.streamGrabber.Attach(halvesk.camera.GetStreamGrabber(0));
-    logMessage(env, obj, "open grabber");
-    halvesk.streamGrabber.Open();
+    if (!openFirstCamera(halvesk, env, obj, kDeviceClass)) return kFailure;
     logMessage(env, obj, "remove limits");
     // USB3 Vision cameras start with automatic exposure and gain; the host sets both itself.
     if (GenApi::IsImplemented(halvesk.camera.ExposureAuto))
@@ -152,13 +91,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Halvesk_libInitCam(JNIEnv* env,
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Halvesk_libCloseCam(JNIEnv*, jobject) {
   guardedVoid([] {
-    halvesk.streamGrabber.Close();
-    // The grabber has let go of the grab buffers of an acquisition that was never stopped.
-    releaseGrabBuffers(false);
-    halvesk.camera.Close();
-    // Letting go of the device lets a later libInitCam open a camera again.
-    halvesk.streamGrabber.Detach();
-    halvesk.camera.DestroyDevice();
+    closeCamera(halvesk);
     // Ends one of the initialisations that libCheckLink left in force.
     Pylon::PylonTerminate(true);
   });
@@ -169,66 +102,22 @@ JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Halvesk_libCloseCam(JNIEnv*, jo
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Halvesk_libStartAcquisition(JNIEnv*, jobject,
                                                                              jint continuous) {
   return guarded(kFailure, [&]() -> jint {
-    Pylon::CBaslerUsbCamera& camera = halvesk.camera;
-    Pylon::CPylonUsbStreamGrabber& grabber = halvesk.streamGrabber;
     halvesk.continuousAcquisition = continuous;
     prepareAcquisition();
-    camera.AcquisitionMode.SetValue(continuous != 0 ? AcquisitionMode_Continuous
-                                                    : AcquisitionMode_SingleFrame);
-    camera.ExposureMode.SetValue(halvesk.longExposure ? ExposureMode_TriggerWidth : ExposureMode_Timed);
-    const int64_t payloadSize = camera.PayloadSize.GetValue();
-    grabber.MaxBufferSize.SetValue(payloadSize);
-    grabber.MaxNumBuffer.SetValue(kGrabBufferCount);
-    grabber.PrepareGrab();
-    // Records that a failed start left behind are released before the list starts again.
-    releaseGrabBuffers(true);
-    halvesk.grabBuffers.reserve(kGrabBufferCount);
-    for (int i = 0; i < kGrabBufferCount; ++i) {
-      GrabBuffer buffer;
-      if (payloadSize >= 0 &&
-          static_cast<uint64_t>(payloadSize) <= std::numeric_limits<std::ptrdiff_t>::max()) {
-        buffer.data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(payloadSize)]);
-      }
-      if (buffer.data == nullptr) {
-        throw GenICam::GenericException("Not enough memory to allocate image buffer", __FILE__, __LINE__);
-      }
-      buffer.handle = grabber.RegisterBuffer(buffer.data.get(), static_cast<size_t>(payloadSize));
-      halvesk.grabBuffers.push_back(std::move(buffer));
-    }
-    for (const GrabBuffer& buffer : halvesk.grabBuffers) grabber.QueueBuffer(buffer.handle);
-    if (continuous != 0) camera.AcquisitionStart.Execute();
+    // No packet size to set on a USB3 Vision stream.
+    startGrabbing(halvesk, configureAcquisition(halvesk));
     return kSuccess;
   });
 }
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Halvesk_libStopAcquisition(JNIEnv*, jobject) {
-  guardedVoid([] {
-    halvesk.camera.AcquisitionStop.Execute();
-    halvesk.streamGrabber.CancelGrab();
-    Pylon::GrabResult result;
-    while (halvesk.streamGrabber.RetrieveResult(result)) {
-    }
-    releaseGrabBuffers(true);
-    halvesk.streamGrabber.FinishGrab();
-  });
+  guardedVoid([] { stopAcquisition(halvesk); });
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Halvesk_libAcquireSingleFrame(JNIEnv* env, jobject obj, jint,
                                                                                jbyteArray frame, jint,
                                                                                jboolean) {
-  return guarded(kFailure, [&]() -> jint {
-    if (halvesk.continuousAcquisition == 0) halvesk.camera.AcquisitionStart.Execute();
-    if (!halvesk.streamGrabber.GetWaitObject().Wait(kFrameWaitMs)) return kSuccess;  // no frame: not counted
-    Pylon::GrabResult result;
-    if (!halvesk.streamGrabber.RetrieveResult(result)) return kSuccess;
-    if (result.Status() == Pylon::Grabbed) {
-      copyFrameToArray(env, obj, result, frame);
-    } else {
-      ++halvesk.lostFrames;
-    }
-    halvesk.streamGrabber.QueueBuffer(result.Handle());
-    return kSuccess;
-  });
+  return guarded(kFailure, [&] { return acquireFrame(halvesk, env, obj, frame); });
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Halvesk_libGetLostFrames(JNIEnv*, jobject) {
@@ -281,30 +170,19 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Halvesk_libGetMaxHeight(JNIEnv*
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Halvesk_libSetVideoMode(JNIEnv*, jobject, jint mode) {
   guardedVoid([&] {
-    Pylon::CBaslerUsbCamera& camera = halvesk.camera;
-    if (mode >= 0 && mode <= 2) {
-      if (GenApi::IsImplemented(camera.BalanceRatioSelector)) {
-        camera.PixelFormat.SetValue(bestBayer8Format());  // colour: 8-bit raw Bayer in every mode
-      } else {
-        // 12-bit samples, two bytes each, for both deeper modes.
-        static const PixelFormatEnums mono[] = {PixelFormat_Mono8, PixelFormat_Mono12, PixelFormat_Mono12};
-        camera.PixelFormat.SetValue(mono[mode]);
-      }
-    }
+    // 12-bit samples, two bytes each, for both deeper modes.
+    static const PixelFormatEnums mono[] = {PixelFormat_Mono8, PixelFormat_Mono12, PixelFormat_Mono12};
+    setVideoModeFormat(halvesk.camera, mode, mono);
   });
 }
 
 JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Halvesk_libIsColorCam(JNIEnv*, jobject) {
-  return guarded<jboolean>(JNI_FALSE, [] {
-    return GenApi::IsImplemented(halvesk.camera.BalanceRatioSelector) ? JNI_TRUE : JNI_FALSE;
-  });
+  return guarded<jboolean>(JNI_FALSE, [] { return isColourCamera(halvesk.camera) ? JNI_TRUE : JNI_FALSE; });
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Halvesk_libEnableBinning(JNIEnv*, jobject, jboolean on) {
   return guarded(kFailure, [&]() -> jint {
-    const int64_t factor = on != JNI_FALSE ? 2 : 1;
-    halvesk.camera.BinningHorizontal.SetValue(factor);
-    halvesk.camera.BinningVertical.SetValue(factor);
+    enableBinning(halvesk.camera, on);
     return kSuccess;
   });
 }
@@ -339,7 +217,7 @@ JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Halvesk_libIsAvailable(JNIE
       case 4:
       case 5:
       case 6:
-        available = GenApi::IsImplemented(camera.BalanceRatioSelector);
+        available = isColourCamera(camera);
         break;
       default:
         break;
@@ -393,7 +271,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Halvesk_libGetShutterMax(JNIEnv
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Halvesk_libSetShutterRaw(JNIEnv*, jobject,
                                                                           jint microseconds) {
   guardedVoid([&] {
-    if (!exposureGuard()) setFloatInRange(halvesk.camera.ExposureTime, microseconds);
+    if (!exposureGuard(halvesk)) setFloatInRange(halvesk.camera.ExposureTime, microseconds);
   });
   return 0;
 }
@@ -455,11 +333,7 @@ JNIEXPORT jdouble JNICALL Java_qx_brennovar_tessaly_Halvesk_libGetTemperature(JN
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Halvesk_libEnableAutoExposure(JNIEnv*, jobject,
                                                                                jboolean on) {
-  guardedVoid([&] {
-    if (GenApi::IsImplemented(halvesk.camera.ExposureAuto)) {
-      halvesk.camera.ExposureAuto.SetValue(on != JNI_FALSE ? ExposureAuto_Continuous : ExposureAuto_Off);
-    }
-  });
+  guardedVoid([&] { enableAutoExposure(halvesk.camera, on); });
 }
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Halvesk_libSetAutoExposureTargetValue(JNIEnv*, jobject,
@@ -472,36 +346,13 @@ JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Halvesk_libSetAutoExposureTarge
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Halvesk_libGetAutoExposureEnabled(JNIEnv*, jobject) {
-  return guarded(0, [] {
-    return GenApi::IsImplemented(halvesk.camera.ExposureAuto)
-               ? lowBits(halvesk.camera.ExposureAuto.GetIntValue())
-               : 0;
-  });
+  return guarded(0, [] { return autoExposureEnabled(halvesk.camera); });
 }
 
 // Look-up table.
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Halvesk_libSetLUT(JNIEnv* env, jobject, jshortArray table) {
-  // A table of fewer than 4096 entries is refused whole: no camera write, no Java exception.
-  if (table == nullptr || env->GetArrayLength(table) < kLutEntries) {
-    setErrorText("LUT array holds fewer than 4096 entries");
-    return;
-  }
-  jshort entries[kLutEntries];
-  env->GetShortArrayRegion(table, 0, kLutEntries, entries);
-  if (env->ExceptionCheck()) {
-    env->ExceptionClear();
-    setErrorText("LUT array could not be read");
-    return;
-  }
-  guardedVoid([&] {
-    Pylon::CBaslerUsbCamera& camera = halvesk.camera;
-    camera.LUTSelector.SetValue(LUTSelector_Luminance);
-    for (jsize i = 0; i < kLutEntries; ++i) {
-      camera.LUTIndex.SetValue(i);
-      camera.LUTValue.SetValue(static_cast<int64_t>(entries[i]));
-    }
-  });
+  setLookUpTable(halvesk.camera, env, table);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Halvesk_libEnableLUT(JNIEnv*, jobject, jboolean on) {
