@@ -14,6 +14,8 @@
 //   w / bx >= 2 and h / by >= 2 (false, and nothing written, otherwise or when memory runs out).
 // - dark_bright_levels(img, w, h): mean of the five darkest / brightest of the w * h pixels and their sum.
 // - build_stretch_table / fill_stretch_table write s->grey_table and its key; apply_grey_table maps in place.
+//   A map value (i - offset) x scale that is not a number (0 x infinity) counts as 0, and so does an
+//   expected dark level D x ratio that is not a number; an infinite one is lowered to 255.
 // - setup_box(...): 0 or -3. Refuses with -3, before reading anything, a null frame, a frame under
 //   200 x 200 (box as given), and after the move of the right and bottom sides a box under 16 wide
 //   or high, with a negative corner, not inside the frame or of more than INT32_MAX / 255 pixels
@@ -30,6 +32,9 @@
 // - select_auto_box(s, frame, width, height, is_8bit, is_colour): 0, -3 or -4; writes last_auto_box.
 // - coarse_search(s, grey, bx, by, &xc, &yc) and fine_search(s, grey, xc, yc, box_w, box_h, &xf, &yf):
 //   0 with the corner written, or -1 (outputs untouched). The fine region's 5 x 5 means clamp too.
+//   Both leave s->grey_table as the plain window order would (the map of the last window that
+//   passed the coarse tests, of the last fine position). coarse_search_cells is coarse_search on
+//   cells already binned; auto_box_search_cells is select_auto_box's candidate loop on cells.
 // - measure_offset(s, frame, &dx, &dy): 0, -1 or -5; dx, dy written only on 0. A null frame gives -1.
 // - guide_state (the current record or null) and last_auto_box are the module-level state that the
 //   six exports of travimond.h work on.

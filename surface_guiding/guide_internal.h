@@ -18,6 +18,10 @@ inline bool reserve_buffer(T** buffer, size_t* size, size_t count) {
   return true;
 }
 
+// Whether the 16-bit colour conversion may use SSSE3: set at load from the processor; tests clear
+// it to run the SSE2 form too.
+extern bool guide_use_ssse3;
+
 // Sizes the binning's working rows for a grey image of that many cells per row (once per start).
 bool reserve_bin_workspace(int32_t cells_per_row);
 

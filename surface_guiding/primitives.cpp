@@ -1,6 +1,8 @@
 // Frame conversion to 8-bit grey, bit-depth detection, binning with smoothing, levels and the grey map.
+#include <cpuid.h>
 #include <emmintrin.h>
 #include <string.h>
+#include <tmmintrin.h>
 
 #include "guide_internal.h"
 
@@ -44,6 +46,64 @@ inline __m128i grey8_bgr16(const uint8_t* p) {
   return _mm_unpacklo_epi16(q, _mm_srli_si128(q, 8));
 }
 
+// With SSSE3 (found at run time; the library is built for the SSE2 baseline) a byte shuffle
+// gathers the blue-green pairs and the reds of eight pixels straight from the three loads, in
+// raster order: a quarter fewer operations than the unpacking rounds above, same arithmetic.
+__attribute__((target("ssse3"))) size_t bgr16_to_grey_ssse3(const uint8_t* f, size_t n, uint8_t* out) {
+  const __m128i bg_lo0 = _mm_setr_epi8(0, 1, 2, 3, 6, 7, 8, 9, 12, 13, 14, 15, -128, -128, -128, -128);
+  const __m128i bg_lo1 =
+      _mm_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, 2, 3, 4, 5);
+  const __m128i bg_hi1 =
+      _mm_setr_epi8(8, 9, 10, 11, 14, 15, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128);
+  const __m128i bg_hi2 = _mm_setr_epi8(-128, -128, -128, -128, -128, -128, 0, 1, 4, 5, 6, 7, 10, 11, 12, 13);
+  const __m128i r0 =
+      _mm_setr_epi8(4, 5, 10, 11, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128);
+  const __m128i r1 =
+      _mm_setr_epi8(-128, -128, -128, -128, 0, 1, 6, 7, 12, 13, -128, -128, -128, -128, -128, -128);
+  const __m128i r2 =
+      _mm_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, -128, -128, 2, 3, 8, 9, 14, 15);
+  const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+  const __m128i weights = _mm_set_epi16(587, 114, 587, 114, 587, 114, 587, 114);
+  const __m128i red = _mm_set1_epi16(299);
+  const __m128i bias = _mm_set1_epi32(701 * 32768);
+  const __m128i by125 = _mm_set1_epi16(static_cast<int16_t>(33555));
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16, f += 96) {
+    __m128i q[2];
+    for (int32_t k = 0; k < 2; ++k) {
+      const uint8_t* p = f + 48 * k;
+      const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+      const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+      const __m128i lo =
+          _mm_xor_si128(_mm_or_si128(_mm_shuffle_epi8(a0, bg_lo0), _mm_shuffle_epi8(a1, bg_lo1)), flip);
+      const __m128i hi =
+          _mm_xor_si128(_mm_or_si128(_mm_shuffle_epi8(a1, bg_hi1), _mm_shuffle_epi8(a2, bg_hi2)), flip);
+      const __m128i r = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a0, r0), _mm_shuffle_epi8(a1, r1)),
+                                     _mm_shuffle_epi8(a2, r2));
+      const __m128i rl = _mm_mullo_epi16(r, red), rh = _mm_mulhi_epu16(r, red);
+      __m128i s0 = _mm_add_epi32(_mm_madd_epi16(lo, weights), _mm_unpacklo_epi16(rl, rh));
+      __m128i s1 = _mm_add_epi32(_mm_madd_epi16(hi, weights), _mm_unpackhi_epi16(rl, rh));
+      s0 = _mm_srli_epi32(_mm_add_epi32(s0, bias), 11);
+      s1 = _mm_srli_epi32(_mm_add_epi32(s1, bias), 11);
+      q[k] = _mm_srli_epi16(_mm_mulhi_epu16(_mm_packs_epi32(s0, s1), by125), 6);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(q[0], q[1]));
+  }
+  return i;
+}
+
+bool cpu_has_ssse3() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_SSSE3);
+}
+
+}  // namespace
+
+bool guide_use_ssse3 = cpu_has_ssse3();
+
+namespace {
+
 // Pixels first .. first + n - 1 (raster order) of the frame, converted to grey into out.
 void convert_pixels(const GuideState* s, size_t first, size_t n, uint8_t* out) {
   if (s->is_8bit) {
@@ -73,7 +133,10 @@ void convert_pixels(const GuideState* s, size_t first, size_t n, uint8_t* out) {
     return;
   }
   const uint8_t* f = s->frame + 6 * first;
-  if (shift == 8) {
+  if (shift == 8 && guide_use_ssse3) {
+    i = bgr16_to_grey_ssse3(f, n, out);
+    f += 6 * i;
+  } else if (shift == 8) {
     for (; i + 16 <= n; i += 16, f += 96)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
                        _mm_packus_epi16(grey8_bgr16(f), grey8_bgr16(f + 48)));

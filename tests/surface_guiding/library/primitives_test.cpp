@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "guide_fixture.h"
+#include "guide_internal.h"
 
 namespace {
 
@@ -73,6 +74,44 @@ TEST(FrameToMono8Rows, ConvertsEveryPixelInRasterOrder) {
   frame_to_mono8(s.get(), out);
   const uint8_t expected[] = {(114 * 0x100 + 587 * 0x200 + 299 * 0x300) / 1000 >> 8, 29, 149, 76, 0x80, 0};
   EXPECT_EQ(std::vector<uint8_t>(out, out + 6), std::vector<uint8_t>(expected, expected + 6));
+}
+
+TEST(FrameToMono8Rows, SixteenBitColourGivesTheWeightedSumWithEitherVectorForm) {
+  // Random samples with the extremes mixed in, over lengths that leave every tail size.
+  TestRng rng(3);
+  const bool had_ssse3 = guide_use_ssse3;
+  for (int32_t width : {1, 15, 16, 17, 33, 250}) {
+    const int32_t height = 3;
+    std::vector<uint8_t> frame(static_cast<size_t>(width) * height * 6);
+    for (size_t i = 0; i < frame.size(); i += 2) {
+      const uint32_t pick = static_cast<uint32_t>(rng.next() % 8);
+      const uint32_t v = pick == 0 ? 0xFFFFu : (pick == 1 ? 0u : static_cast<uint32_t>(rng.next() & 0xFFFF));
+      frame[i] = static_cast<uint8_t>(v & 0xFF);
+      frame[i + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    std::vector<uint8_t> expected(static_cast<size_t>(width) * height);
+    for (size_t p = 0; p < expected.size(); ++p) {
+      auto at = [&](size_t k) {
+        return static_cast<uint32_t>(frame[2 * k]) | (static_cast<uint32_t>(frame[2 * k + 1]) << 8);
+      };
+      expected[p] =
+          static_cast<uint8_t>(((114 * at(3 * p) + 587 * at(3 * p + 1) + 299 * at(3 * p + 2)) / 1000) >> 8);
+    }
+    ScopedState s;
+    s->frame = frame.data();
+    s->frame_width = width;
+    s->frame_height = height;
+    s->is_8bit = false;
+    s->is_colour = true;
+    s->bit_depth = 16;
+    for (bool ssse3 : {false, had_ssse3}) {
+      guide_use_ssse3 = ssse3;
+      std::vector<uint8_t> out(expected.size(), 0xEE);
+      frame_to_mono8(s.get(), out.data());
+      EXPECT_EQ(out, expected) << "width " << width << (ssse3 ? " with SSSE3" : " with SSE2 only");
+    }
+  }
+  guide_use_ssse3 = had_ssse3;
 }
 
 struct DepthCase {
