@@ -46,12 +46,23 @@ TEST_F(AltairStandIn, CallbackGetsOneImageEventPerIntervalOnTheSdksOwnThread) {
   altairControlSetFrameIntervalMs(20);
   HAltaircam h = openRaw(0);
   EventLog log;
+  const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(Altaircam_StartPullModeWithCallback(h, recordEvent, &log), ALTAIRCAM_S_OK);
-  std::this_thread::sleep_for(std::chrono::milliseconds(210));
+  // A loaded machine may be slow to deliver, never faster than the interval: wait for five
+  // events (or give up after five seconds), then bound the count by the time that passed.
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    {
+      std::lock_guard<std::mutex> lock(log.mutex);
+      if (log.events.size() >= 5) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   ASSERT_EQ(Altaircam_Stop(h), ALTAIRCAM_S_OK);
+  const auto elapsedMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   std::lock_guard<std::mutex> lock(log.mutex);
   EXPECT_GE(log.events.size(), 5u);
-  EXPECT_LE(log.events.size(), 12u);
+  EXPECT_LE(log.events.size(), static_cast<size_t>(elapsedMs / 20 + 2)) << "one event per 20 ms at most";
   for (size_t i = 0; i < log.events.size(); ++i) {
     EXPECT_EQ(log.events[i], ALTAIRCAM_EVENT_IMAGE);
     EXPECT_NE(log.threads[i], std::this_thread::get_id());
@@ -65,11 +76,18 @@ TEST_F(AltairStandIn, WithoutFixedIntervalFramesFollowTheExposure) {
   HAltaircam h = openRaw(0);
   ASSERT_EQ(Altaircam_put_ExpoTime(h, 100000), ALTAIRCAM_S_OK);
   EventLog log;
+  const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(Altaircam_StartPullModeWithCallback(h, recordEvent, &log), ALTAIRCAM_S_OK);
-  std::this_thread::sleep_for(std::chrono::milliseconds(450));
+  while (altairControlFramesMade() < 3 &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   Altaircam_Stop(h);
+  const auto elapsedMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(altairControlFramesMade(), 3u);
-  EXPECT_LE(altairControlFramesMade(), 5u) << "one frame per 100 ms exposure";
+  EXPECT_LE(altairControlFramesMade(), static_cast<uint64_t>(elapsedMs / 100 + 1))
+      << "one frame per 100 ms exposure";
 }
 
 TEST_F(AltairStandIn, WaitTakesPendingFrameAtOnceAndOtherwiseWaitsUpToItsTimeout) {
