@@ -2,11 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "fake_jni.h"
 #include "pylon_control.h"
+#include "pylon_fixture.h"
 #include "qx_brennovar_tessaly_Halvesk.h"
 
 // H(libInitCam) is Java_qx_brennovar_tessaly_Halvesk_libInitCam.
@@ -15,107 +16,27 @@
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-#if defined(__SANITIZE_ADDRESS__)
-// The memory-exhaustion test asks for an impossible block: the allocator must say no, not abort.
-// Visible, so that the sanitizer's runtime finds it.
-extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
-  return "allocator_may_return_null=1";
-}
-#endif
-
 namespace {
 
-// The camera Halvesk opens: the first USB camera, index 2 of the default list, or index 0 once a
-// test has made its own list.
+// The camera Halvesk opens: the first USB camera, index 2 of the default list.
 constexpr int32_t kDefaultUsbMono = 2;
-constexpr int32_t kOwnList = 0;
 
-std::vector<std::string> sdkJournal() {
-  std::vector<std::string> entries;
-  const int32_t count = pylonControlJournalCount();
-  for (int32_t i = 0; i < count; ++i) {
-    char text[512];
-    pylonControlJournalEntry(i, text, sizeof text);
-    entries.emplace_back(text);
+// The native methods the fixture calls, and the USB cameras it opens.
+struct HalveskPlugin {
+  static constexpr auto checkLink = &H(libCheckLink);
+  static constexpr auto initCam = &H(libInitCam);
+  static constexpr auto closeCam = &H(libCloseCam);
+  static constexpr auto startAcquisition = &H(libStartAcquisition);
+  static constexpr auto stopAcquisition = &H(libStopAcquisition);
+  static constexpr auto enableLongExposureMode = &H(libEnableLongExposureMode);
+  static constexpr auto getError = &H(libGetError);
+  static constexpr int32_t kFirstCamera = kDefaultUsbMono;
+  static int32_t addColourCamera() {
+    return pylonControlAddCamera("BaslerUsb", "aUX2448-75uc", 2448, 2048, 2);
   }
-  return entries;
-}
-
-std::vector<std::string> sdkCalls(const std::string& prefix) {
-  std::vector<std::string> found;
-  for (const std::string& entry : sdkJournal()) {
-    if (entry.compare(0, prefix.size(), prefix) == 0) found.push_back(entry);
-  }
-  return found;
-}
-
-std::vector<std::string> sdkWrites() {
-  std::vector<std::string> found;
-  for (const std::string& entry : sdkJournal()) {
-    if (entry.find(".SetValue ") != std::string::npos || entry.find(".Execute") != std::string::npos) {
-      found.push_back(entry);
-    }
-  }
-  return found;
-}
-
-std::string entryOf(int32_t camera, const char* feature) {
-  char text[64];
-  pylonControlGetEntry(camera, feature, text, sizeof text);
-  return text;
-}
-
-std::vector<std::string> hostLog(const fakejni::FakeJvm& jvm) {
-  std::vector<std::string> lines;
-  for (const fakejni::LogLine& line : jvm.logs()) {
-    lines.push_back(line.descriptor == fakejni::kLogInt ? line.text + "|" + std::to_string(line.intValue)
-                                                        : line.text);
-  }
-  return lines;
-}
-
-// A fresh stand-in with a quick frame interval and pylon initialised once by a link check.
-class HalveskFixture : public testing::Test {
- protected:
-  void SetUp() override {
-    pylonControlReset();
-    pylonControlSetFrameIntervalMs(2.0);
-    H(libEnableLongExposureMode)(env(), obj(), JNI_FALSE);
-    ASSERT_EQ(0, H(libCheckLink)(env(), obj()));
-    forget();
-  }
-
-  void TearDown() override {
-    pylonControlClearFailures();
-    pylonControlSuspendFrames(0);
-    H(libStopAcquisition)(env(), obj());
-    H(libCloseCam)(env(), obj());
-    EXPECT_EQ(0, pylonControlDevicesAlive()) << "the plug-in kept a device";
-  }
-
-  // Opens the first USB camera; a colour one of its own list when asked.
-  int32_t open(bool colour = false) {
-    int32_t camera = kDefaultUsbMono;
-    if (colour) {
-      pylonControlClearCameras();
-      camera = pylonControlAddCamera("BaslerUsb", "aUX2448-75uc", 2448, 2048, 2);
-    }
-    EXPECT_EQ(0, H(libInitCam)(env(), obj())) << error();
-    forget();
-    return camera;
-  }
-
-  std::string error() { return jvm.text(H(libGetError)(env(), obj())); }
-  JNIEnv* env() { return jvm.env(); }
-  jobject obj() { return jvm.caller(); }
-
-  void forget() {
-    jvm.clearRecords();
-    pylonControlJournalClear();
-  }
-
-  fakejni::FakeJvm jvm;
 };
+
+using HalveskFixture = PylonFixture<HalveskPlugin>;
 
 // ---- Link check, opening, closing ----
 

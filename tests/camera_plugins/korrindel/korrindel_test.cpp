@@ -12,14 +12,6 @@
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-#if defined(__SANITIZE_ADDRESS__)
-// The memory-exhaustion test asks for an impossible block: the allocator must say no, not abort.
-// Visible, so that the sanitizer's runtime finds it.
-extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
-  return "allocator_may_return_null=1";
-}
-#endif
-
 namespace {
 
 // The camera the plug-in opens: the first of the GigE list.

@@ -1,0 +1,123 @@
+// What the tests of both pylon plug-ins share: the SDK journal, the host's log and a fixture over one
+// plug-in.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <jni.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fake_jni.h"
+#include "pylon_control.h"
+
+// Every call of the SDK since the journal was last cleared.
+inline std::vector<std::string> sdkJournal() {
+  std::vector<std::string> entries;
+  const int32_t count = pylonControlJournalCount();
+  for (int32_t i = 0; i < count; ++i) {
+    char text[512];
+    pylonControlJournalEntry(i, text, sizeof text);
+    entries.emplace_back(text);
+  }
+  return entries;
+}
+
+// The entries that start with prefix ("RegisterBuffer", "PixelFormat.SetValue").
+inline std::vector<std::string> sdkCalls(const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& entry : sdkJournal()) {
+    if (entry.compare(0, prefix.size(), prefix) == 0) found.push_back(entry);
+  }
+  return found;
+}
+
+// The SDK's feature writes and commands, in order ("Width.SetValue 640", "AcquisitionStart.Execute").
+inline std::vector<std::string> sdkWrites() {
+  std::vector<std::string> found;
+  for (const std::string& entry : sdkJournal()) {
+    if (entry.find(".SetValue ") != std::string::npos || entry.find(".Execute") != std::string::npos) {
+      found.push_back(entry);
+    }
+  }
+  return found;
+}
+
+inline std::string entryOf(int32_t camera, const char* feature) {
+  char text[64];
+  pylonControlGetEntry(camera, feature, text, sizeof text);
+  return text;
+}
+
+// The host's log lines: "text" from logFromNative(String), "text|value" from (String, int).
+inline std::vector<std::string> hostLog(const fakejni::FakeJvm& jvm) {
+  std::vector<std::string> lines;
+  for (const fakejni::LogLine& line : jvm.logs()) {
+    if (line.descriptor == fakejni::kLogInt) {
+      lines.push_back(line.text + "|" + std::to_string(line.intValue));
+    } else {
+      lines.push_back(line.text);
+    }
+  }
+  return lines;
+}
+
+// A fresh stand-in with a quick frame interval, pylon initialised by a link check, and the
+// plug-in's process-wide modes back at their defaults. The plug-in lets go of its camera after
+// each test, so that the next reset finds no device in use.
+//
+// Plugin is a record of the plug-in's native methods that the fixture calls (checkLink,
+// initCam, closeCam, startAcquisition, stopAcquisition, enableLongExposureMode, getError), the
+// stand-in's index of the camera it opens (kFirstCamera) and addColourCamera, which puts a
+// colour camera of the plug-in's family into an emptied list and returns its index.
+template <typename Plugin>
+class PylonFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    pylonControlReset();
+    pylonControlSetFrameIntervalMs(2.0);
+    Plugin::enableLongExposureMode(env(), obj(), JNI_FALSE);
+    ASSERT_EQ(0, Plugin::checkLink(env(), obj()));
+    forget();
+  }
+
+  void TearDown() override {
+    pylonControlClearFailures();
+    pylonControlSuspendFrames(0);
+    Plugin::stopAcquisition(env(), obj());
+    Plugin::closeCam(env(), obj());
+    Plugin::enableLongExposureMode(env(), obj(), JNI_FALSE);
+    EXPECT_EQ(0, pylonControlDevicesAlive()) << "the plug-in kept a device";
+  }
+
+  // Opens the first camera of the plug-in's family; a colour one of its own list when asked.
+  // Returns the camera's index in the stand-in's list.
+  int32_t open(bool colour = false) {
+    int32_t camera = Plugin::kFirstCamera;
+    if (colour) {
+      pylonControlClearCameras();
+      camera = Plugin::addColourCamera();
+    }
+    EXPECT_EQ(0, Plugin::initCam(env(), obj())) << error();
+    forget();
+    return camera;
+  }
+
+  void start(jint continuous = 1) {
+    ASSERT_EQ(0, Plugin::startAcquisition(env(), obj(), continuous)) << error();
+    forget();
+  }
+
+  std::string error() { return jvm.text(Plugin::getError(env(), obj())); }
+
+  JNIEnv* env() { return jvm.env(); }
+  jobject obj() { return jvm.caller(); }
+
+  void forget() {
+    jvm.clearRecords();
+    pylonControlJournalClear();
+  }
+
+  fakejni::FakeJvm jvm;
+};
