@@ -81,12 +81,13 @@ TEST_F(PlayerOne, FramesComeAtTheIntervalAndWaitsAreReal) {
 }
 
 TEST_F(PlayerOne, FramesNobodyFetchedAreDroppedAndTheNewestIsHandedOut) {
-  poaControlSetFrameIntervalMs(10.0);
+  // A long interval, so that "at once" stays far below one interval on a loaded machine.
+  poaControlSetFrameIntervalMs(50.0);
   ASSERT_EQ(POAStartExposure(id, 0), POA_OK);
-  std::this_thread::sleep_for(std::chrono::milliseconds(65));
+  std::this_thread::sleep_for(std::chrono::milliseconds(330));
   const Clock::time_point start = Clock::now();
   ASSERT_EQ(frame(), POA_OK);
-  EXPECT_LT(msSince(start), 9.0) << "a completed frame is there at once";
+  EXPECT_LT(msSince(start), 40.0) << "a completed frame is there at once";
   EXPECT_GE(dropped(), 4);
 }
 
