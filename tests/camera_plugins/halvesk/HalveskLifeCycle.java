@@ -1,66 +1,15 @@
 // The Halvesk plug-in's whole life cycle in a real JVM, on the pylon stand-in's default cameras.
-import java.util.ArrayList;
-import java.util.List;
+import static pylonlifecycle.PylonChecks.check;
+import static pylonlifecycle.PylonChecks.logged;
+import static pylonlifecycle.PylonChecks.maxSample16;
+
+import pylonlifecycle.PylonChecks;
 import qx.brennovar.tessaly.Halvesk;
 
 public final class HalveskLifeCycle {
-  private static int passed;
-  private static final List<String> failures = new ArrayList<>();
-
-  private static void check(boolean condition, String what) {
-    if (condition) {
-      passed++;
-    } else {
-      failures.add(what);
-      System.out.println("FAILED: " + what);
-    }
-  }
-
-  private static boolean logged(Halvesk cam, String text, int value) {
-    for (Halvesk.LogLine line : cam.logLines()) {
-      if (line.text.equals(text) && line.hasValue && line.value == value) {
-        return true;
-      }
-    }
-    return false;
-  }
-
-  private static int nonZero(byte[] frame) {
-    int n = 0;
-    for (byte b : frame) {
-      if (b != 0) {
-        n++;
-      }
-    }
-    return n;
-  }
-
-  // Largest 16-bit little-endian sample of a frame.
-  private static int maxSample16(byte[] frame) {
-    int max = 0;
-    for (int i = 0; i + 1 < frame.length; i += 2) {
-      max = Math.max(max, (frame[i] & 0xFF) | ((frame[i + 1] & 0xFF) << 8));
-    }
-    return max;
-  }
-
-  // A run of frames: each one arrives, none is lost, and the picture changes as the scene drifts.
   private static void frames(Halvesk cam, int bytes, int count, String what) {
-    byte[] frame = new byte[bytes];
-    byte[] first = null;
-    int lost = cam.libGetLostFrames();
-    boolean changed = false;
-    for (int i = 0; i < count; i++) {
-      check(cam.libAcquireSingleFrame(0, frame, 0, i % 2 == 0) == 0, what + ": frame " + i);
-      if (first == null) {
-        first = frame.clone();
-        check(nonZero(first) > bytes / 2, what + ": the first frame shows the scene");
-      } else if (!java.util.Arrays.equals(first, frame)) {
-        changed = true;
-      }
-    }
-    check(changed, what + ": the frames change as the scene drifts");
-    check(cam.libGetLostFrames() == lost, what + ": no frame lost");
+    PylonChecks.frames((frame, elements) -> cam.libAcquireSingleFrame(0, frame, 0, elements), cam::libGetLostFrames,
+        bytes, count, what);
   }
 
   public static void main(String[] args) {
@@ -160,7 +109,6 @@ public final class HalveskLifeCycle {
     check(cam.libCheckLink() == 0 && cam.libInitCam() == 0, "opens again after a link check: " + cam.libGetError());
     cam.libCloseCam();
 
-    System.out.println("HalveskLifeCycle: " + passed + " checks passed, " + failures.size() + " failed");
-    System.exit(failures.isEmpty() ? 0 : 1);
+    PylonChecks.finish("HalveskLifeCycle");
   }
 }

@@ -1,0 +1,83 @@
+// What the JVM life-cycle tests of both pylon plug-ins share: the tally of checks, the log search, runs of frames.
+package pylonlifecycle;
+
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+import java.util.function.IntSupplier;
+import qx.brennovar.tessaly.LogRecordingCamera;
+
+public final class PylonChecks {
+  /** One libAcquireSingleFrame call into frame, pinned as the host asks. */
+  public interface FrameRequest {
+    int acquire(byte[] frame, boolean useArrayElements);
+  }
+
+  private static int passed;
+  private static final List<String> failures = new ArrayList<>();
+
+  private PylonChecks() {}
+
+  public static void check(boolean condition, String what) {
+    if (condition) {
+      passed++;
+    } else {
+      failures.add(what);
+      System.out.println("FAILED: " + what);
+    }
+  }
+
+  /** Whether the camera was sent text with value through logFromNative(String, int). */
+  public static boolean logged(LogRecordingCamera cam, String text, int value) {
+    for (LogRecordingCamera.LogLine line : cam.logLines()) {
+      if (line.text.equals(text) && line.hasValue && line.value == value) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  public static int nonZero(byte[] frame) {
+    int n = 0;
+    for (byte b : frame) {
+      if (b != 0) {
+        n++;
+      }
+    }
+    return n;
+  }
+
+  /** Largest 16-bit little-endian sample of a frame. */
+  public static int maxSample16(byte[] frame) {
+    int max = 0;
+    for (int i = 0; i + 1 < frame.length; i += 2) {
+      max = Math.max(max, (frame[i] & 0xFF) | ((frame[i + 1] & 0xFF) << 8));
+    }
+    return max;
+  }
+
+  /** A run of frames: each one arrives, none is lost, and the picture changes as the scene drifts. */
+  public static void frames(FrameRequest request, IntSupplier lostFrames, int bytes, int count, String what) {
+    byte[] frame = new byte[bytes];
+    byte[] first = null;
+    int lost = lostFrames.getAsInt();
+    boolean changed = false;
+    for (int i = 0; i < count; i++) {
+      check(request.acquire(frame, i % 2 == 0) == 0, what + ": frame " + i);
+      if (first == null) {
+        first = frame.clone();
+        check(nonZero(first) > bytes / 2, what + ": the first frame shows the scene");
+      } else if (!Arrays.equals(first, frame)) {
+        changed = true;
+      }
+    }
+    check(changed, what + ": the frames change as the scene drifts");
+    check(lostFrames.getAsInt() == lost, what + ": no frame lost");
+  }
+
+  /** Prints the tally under name and ends the JVM: exit code 0 only when every check passed. */
+  public static void finish(String name) {
+    System.out.println(name + ": " + passed + " checks passed, " + failures.size() + " failed");
+    System.exit(failures.isEmpty() ? 0 : 1);
+  }
+}
