@@ -281,6 +281,7 @@ struct CoarseSearch {
   int32_t dark;
   const uint32_t* integral;  // (nx + 1) x (ny + 1) sums of cells, or null
   PairBound pairs;
+  __m128i quarter_cost[kMaxPairs];  // each pair's cost / 4 in every 16-bit lane
   uint64_t best;
   int64_t best_index;
   int32_t best_u, best_v;
@@ -298,30 +299,29 @@ struct CoarseSearch {
   // sixteen of them fit saturating 16-bit lanes; four times that is still a lower bound.
   void scan_row(int32_t v, int32_t u0, int32_t u_end) {
     const uint8_t* row = cells + static_cast<size_t>(v) * nx;
+    const __m128i zero = _mm_setzero_si128();
     for (int32_t u = u0; u <= u_end; u += 16) {
       uint32_t pass = 0xFFFF;
       const uint64_t quarter = best / 4;
       if (pairs.count > 0 && quarter < 65535) {
         const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(quarter));
-        __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
-        for (int32_t k = 0; k < pairs.count; ++k) {
-          if ((k & 7) == 7) {  // every lane already past the limit: the whole block is dropped
-            const __m128i over =
-                _mm_packs_epi16(_mm_cmpeq_epi16(_mm_subs_epu16(lo, limit), _mm_setzero_si128()),
-                                _mm_cmpeq_epi16(_mm_subs_epu16(hi, limit), _mm_setzero_si128()));
-            if (_mm_movemask_epi8(over) == 0) break;
+        const uint8_t* w = row + u;
+        __m128i lo = zero, hi = zero;
+        for (int32_t k0 = 0; k0 < pairs.count; k0 += 8) {
+          const int32_t k1 = k0 + 8 < pairs.count ? k0 + 8 : pairs.count;
+          for (int32_t k = k0; k < k1; ++k) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + pairs.dark_at[k]));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + pairs.bright_at[k]));
+            const __m128i inverted = _mm_cmpeq_epi8(_mm_max_epu8(a, b), a);
+            lo = _mm_adds_epu16(lo, _mm_and_si128(_mm_unpacklo_epi8(inverted, inverted), quarter_cost[k]));
+            hi = _mm_adds_epu16(hi, _mm_and_si128(_mm_unpackhi_epi8(inverted, inverted), quarter_cost[k]));
           }
-          const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + u + pairs.dark_at[k]));
-          const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + u + pairs.bright_at[k]));
-          const __m128i inverted = _mm_cmpeq_epi8(_mm_max_epu8(a, b), a);
-          const __m128i cost = _mm_set1_epi16(static_cast<int16_t>(pairs.cost[k] / 4));
-          lo = _mm_adds_epu16(lo, _mm_and_si128(_mm_unpacklo_epi8(inverted, inverted), cost));
-          hi = _mm_adds_epu16(hi, _mm_and_si128(_mm_unpackhi_epi8(inverted, inverted), cost));
+          // Every lane already past the limit: the whole block is dropped.
+          const __m128i open = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_subs_epu16(lo, limit), zero),
+                                               _mm_cmpeq_epi16(_mm_subs_epu16(hi, limit), zero));
+          pass = static_cast<uint32_t>(_mm_movemask_epi8(open));
+          if (!pass) break;
         }
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i ok = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_subs_epu16(lo, limit), zero),
-                                           _mm_cmpeq_epi16(_mm_subs_epu16(hi, limit), zero));
-        pass = static_cast<uint32_t>(_mm_movemask_epi8(ok));
       }
       while (pass) {
         const int32_t l = __builtin_ctz(pass);
@@ -400,6 +400,8 @@ int32_t coarse_window_loop(GuideState* s, const uint8_t* cells, int32_t nx, int3
   c.best_index = INT64_MAX;
   c.best_u = c.best_v = 0;
   build_pairs(s->coarse_ref, ch, cw, static_cast<size_t>(nx), 1, true, &c.pairs);
+  for (int32_t k = 0; k < c.pairs.count; ++k)
+    c.quarter_cost[k] = _mm_set1_epi16(static_cast<int16_t>(c.pairs.cost[k] / 4));
   GuideScratch& m = s->scratch;
   const size_t stride = static_cast<size_t>(nx) + 1;
   c.integral = nullptr;
