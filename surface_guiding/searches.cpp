@@ -295,8 +295,8 @@ struct CoarseSearch {
   }
 
   // Scores the windows u0 .. u_end of row v that the pair bound leaves, sixteen at a time: lane l
-  // of each vector belongs to window u + l. The costs are taken a quarter each (truncated) so that
-  // sixteen of them fit saturating 16-bit lanes; four times that is still a lower bound.
+  // of each vector belongs to window u + l. The costs are taken a quarter each (truncated) and
+  // added in saturating 16-bit lanes; four times such a sum is still a lower bound of the score.
   void scan_row(int32_t v, int32_t u0, int32_t u_end) {
     const uint8_t* row = cells + static_cast<size_t>(v) * nx;
     const __m128i zero = _mm_setzero_si128();
