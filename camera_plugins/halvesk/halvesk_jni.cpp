@@ -16,9 +16,7 @@ const char* const kDeviceClass = "BaslerUsb";
 // The PropertyId table: ids 0 to 6, all floats, the exposure guard on id 1, the balance selector on
 // 4 to 6.
 jint readProperty(jint id, Bound bound) {
-  if (id < 0 || id > 6) return 0;
-  if (id == 1 && exposureGuard(halvesk)) return 0;
-  selectBalanceRatio(halvesk.camera, id);
+  if (!reachProperty(halvesk, id, 6)) return 0;
   Pylon::CBaslerUsbCamera& camera = halvesk.camera;
   switch (id) {
     case 0:
@@ -35,9 +33,7 @@ jint readProperty(jint id, Bound bound) {
 }
 
 void writeProperty(jint id, jint value) {
-  if (id < 0 || id > 6) return;
-  if (id == 1 && exposureGuard(halvesk)) return;
-  selectBalanceRatio(halvesk.camera, id);
+  if (!reachProperty(halvesk, id, 6)) return;
   Pylon::CBaslerUsbCamera& camera = halvesk.camera;
   const double scaled = value * 0.01;  // the host's hundredths
   switch (id) {

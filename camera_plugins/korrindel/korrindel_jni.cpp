@@ -23,9 +23,7 @@ jint readInteger(GenApi::IInteger& feature, Bound bound) {
 
 // The PropertyId table: ids 0 to 8, the exposure guard on id 1, the balance selector on 4 to 6.
 jint readProperty(jint id, Bound bound) {
-  if (id < 0 || id > 8) return 0;
-  if (id == 1 && exposureGuard(korrindel)) return 0;
-  selectBalanceRatio(korrindel.camera, id);
+  if (!reachProperty(korrindel, id, 8)) return 0;
   Pylon::CBaslerGigECamera& camera = korrindel.camera;
   switch (id) {
     case 0:
@@ -46,9 +44,7 @@ jint readProperty(jint id, Bound bound) {
 }
 
 void writeProperty(jint id, jint value) {
-  if (id < 0 || id > 8) return;
-  if (id == 1 && exposureGuard(korrindel)) return;
-  selectBalanceRatio(korrindel.camera, id);
+  if (!reachProperty(korrindel, id, 8)) return;
   Pylon::CBaslerGigECamera& camera = korrindel.camera;
   const double scaled = value * 0.01;  // the host's hundredths
   switch (id) {

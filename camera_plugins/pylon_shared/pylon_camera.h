@@ -114,6 +114,16 @@ bool exposureGuard(State& state) {
   return state.longExposure || state.camera.ExposureMode.GetValue() == Exposure::ExposureMode_TriggerWidth;
 }
 
+// Whether property id (0 to lastId) may be read or written now: id 1 not while the exposure
+// guard holds. Selects the balance colour of ids 4 to 6 first, as their every read and write needs.
+template <typename State>
+bool reachProperty(State& state, jint id, jint lastId) {
+  if (id < 0 || id > lastId) return false;
+  if (id == 1 && exposureGuard(state)) return false;
+  selectBalanceRatio(state.camera, id);
+  return true;
+}
+
 // Deregisters (when asked) and frees every grab buffer, in list order; the list ends empty
 // unless a deregistration fails, which leaves that record and the ones after it.
 template <typename State>
