@@ -1,5 +1,4 @@
-// The state record and camera operations both pylon plug-ins share, written once over the camera and grabber
-// classes.
+// State record and camera operations of both pylon plug-ins, written once over the camera classes.
 #pragma once
 
 #include <jni.h>

@@ -1,5 +1,4 @@
-// What both pylon plug-ins share apart from the camera family: results, error text, guards, conversions, link
-// check.
+// What both pylon plug-ins share beyond the camera family: results, error text, guards, link check.
 #pragma once
 
 #include <jni.h>

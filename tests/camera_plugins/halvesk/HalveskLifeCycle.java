@@ -8,8 +8,8 @@ import qx.brennovar.tessaly.Halvesk;
 
 public final class HalveskLifeCycle {
   private static void frames(Halvesk cam, int bytes, int count, String what) {
-    PylonChecks.frames((frame, elements) -> cam.libAcquireSingleFrame(0, frame, 0, elements), cam::libGetLostFrames,
-        bytes, count, what);
+    PylonChecks.frames((frame, elements) -> cam.libAcquireSingleFrame(0, frame, 0, elements),
+        cam::libGetLostFrames, bytes, count, what);
   }
 
   public static void main(String[] args) {

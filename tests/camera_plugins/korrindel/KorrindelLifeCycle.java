@@ -8,8 +8,8 @@ import qx.brennovar.tessaly.Korrindel;
 
 public final class KorrindelLifeCycle {
   private static void frames(Korrindel cam, int bytes, int count, String what) {
-    PylonChecks.frames((frame, elements) -> cam.libAcquireSingleFrame(0, frame, 0, elements), cam::libGetLostFrames,
-        bytes, count, what);
+    PylonChecks.frames((frame, elements) -> cam.libAcquireSingleFrame(0, frame, 0, elements),
+        cam::libGetLostFrames, bytes, count, what);
   }
 
   public static void main(String[] args) {

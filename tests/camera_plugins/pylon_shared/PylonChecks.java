@@ -1,4 +1,4 @@
-// What the JVM life-cycle tests of both pylon plug-ins share: the tally of checks, the log search, runs of frames.
+// What the JVM life-cycle tests of both pylon plug-ins share: the check tally, log search, frame runs.
 package pylonlifecycle;
 
 import java.util.ArrayList;

@@ -1,5 +1,4 @@
-// What the tests of both pylon plug-ins share: the SDK journal, the host's log and a fixture over one
-// plug-in.
+// What both pylon plug-ins' tests share: the SDK journal, the host's log, a fixture over either one.
 #pragma once
 
 #include <gtest/gtest.h>

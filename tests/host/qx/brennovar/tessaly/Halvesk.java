@@ -1,4 +1,4 @@
-// Host stand-in of the Basler USB3 Vision camera class: its native methods; LogRecordingCamera keeps the log lines it receives.
+// Host stand-in of the Basler USB3 Vision camera class: its native methods (log lines: LogRecordingCamera).
 package qx.brennovar.tessaly;
 
 public class Halvesk extends LogRecordingCamera {
