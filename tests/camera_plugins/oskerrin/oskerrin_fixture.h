@@ -9,6 +9,7 @@
 
 #include "fake_jni.h"
 #include "oskerrin_camera.h"
+#include "plugin_test_support.h"
 #include "qx_brennovar_tessaly_Oskerrin.h"
 #include "spinnaker_control.h"
 
@@ -21,23 +22,12 @@ constexpr int32_t kColour = 1;
 
 // Every call of the SDK since the journal was last cleared, as the stand-in recorded it.
 inline std::vector<std::string> sdkJournal() {
-  std::vector<std::string> entries;
-  const int32_t count = spinControlJournalCount();
-  for (int32_t i = 0; i < count; ++i) {
-    char text[512];
-    spinControlJournalEntry(i, text, sizeof text);
-    entries.emplace_back(text);
-  }
-  return entries;
+  return plugintest::readJournal(spinControlJournalCount, spinControlJournalEntry, 512);
 }
 
 // The SDK calls that start with prefix ("IInteger::SetValue", "Camera::GetNextImage").
 inline std::vector<std::string> sdkCalls(const std::string& prefix) {
-  std::vector<std::string> found;
-  for (const std::string& entry : sdkJournal()) {
-    if (entry.compare(0, prefix.size(), prefix) == 0) found.push_back(entry);
-  }
-  return found;
+  return plugintest::withPrefix(sdkJournal(), prefix);
 }
 
 inline std::string enumValue(int32_t camera, int32_t map, const char* name) {

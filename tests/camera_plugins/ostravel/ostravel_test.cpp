@@ -14,6 +14,7 @@
 #include "altair_control.h"
 #include "fake_jni.h"
 #include "ostravel_camera.h"
+#include "plugin_test_support.h"
 
 using fakejni::FakeJvm;
 
@@ -27,22 +28,11 @@ constexpr int32_t kMono = 0;
 constexpr int32_t kColour = 1;
 
 std::vector<std::string> sdkJournal() {
-  std::vector<std::string> entries;
-  const int32_t n = altairControlJournalSize();
-  for (int32_t i = 0; i < n; ++i) {
-    char text[256];
-    altairControlJournalEntry(i, text, sizeof text);
-    entries.emplace_back(text);
-  }
-  return entries;
+  return plugintest::readJournal(altairControlJournalSize, altairControlJournalEntry, 256);
 }
 
 std::vector<std::string> sdkCalls(const std::string& prefix) {
-  std::vector<std::string> found;
-  for (const std::string& e : sdkJournal()) {
-    if (e.compare(0, prefix.size(), prefix) == 0) found.push_back(e);
-  }
-  return found;
+  return plugintest::withPrefix(sdkJournal(), prefix);
 }
 
 AltairControlCamera cameraWith(const wchar_t* name, uint64_t flags) {

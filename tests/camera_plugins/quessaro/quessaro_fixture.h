@@ -8,44 +8,24 @@
 
 #include "fake_jni.h"
 #include "playerone_control.h"
+#include "plugin_test_support.h"
 #include "qx_brennovar_tessaly_Quessaro.h"
 
 // Q(libInitCam) is Java_qx_brennovar_tessaly_Quessaro_libInitCam.
 #define Q(method) Java_qx_brennovar_tessaly_Quessaro_##method
 
 // Every call of the SDK since the journal was last cleared, as the stand-in recorded it.
-inline std::vector<std::string> sdkJournal() {
-  std::vector<std::string> entries;
-  const int32_t count = poaControlJournalCount();
-  for (int32_t i = 0; i < count; ++i) {
-    char text[256];
-    poaControlJournalEntry(i, text, sizeof text);
-    entries.emplace_back(text);
-  }
-  return entries;
+inline plugintest::Strings sdkJournal() {
+  return plugintest::readJournal(poaControlJournalCount, poaControlJournalEntry, 256);
 }
 
 // The entries that start with prefix ("POASetConfig", "POAGetImageData id=100").
-inline std::vector<std::string> sdkCalls(const std::string& prefix) {
-  std::vector<std::string> found;
-  for (const std::string& entry : sdkJournal()) {
-    if (entry.compare(0, prefix.size(), prefix) == 0) found.push_back(entry);
-  }
-  return found;
+inline plugintest::Strings sdkCalls(const std::string& prefix) {
+  return plugintest::withPrefix(sdkJournal(), prefix);
 }
 
 // The host's log lines: "text" from logFromNative(String), "text|value" from (String, int).
-inline std::vector<std::string> hostLog(const fakejni::FakeJvm& jvm) {
-  std::vector<std::string> lines;
-  for (const fakejni::LogLine& line : jvm.logs()) {
-    if (line.descriptor == fakejni::kLogInt) {
-      lines.push_back(line.text + "|" + std::to_string(line.intValue));
-    } else {
-      lines.push_back(line.text);
-    }
-  }
-  return lines;
-}
+using plugintest::hostLog;
 
 // A fresh stand-in (default cameras, journal clock at zero) with a quick frame interval, so that
 // frame requests return at once.

@@ -8,51 +8,32 @@
 
 #include "arenac_control.h"
 #include "fake_jni.h"
+#include "plugin_test_support.h"
 #include "qx_brennovar_tessaly_Wendrith.h"
 
 // W(libInitCam) is Java_qx_brennovar_tessaly_Wendrith_libInitCam.
 #define W(method) Java_qx_brennovar_tessaly_Wendrith_##method
 
-using Strings = std::vector<std::string>;
+using plugintest::Strings;
 
 // Every ArenaC call since the journal was last cleared, as the stand-in recorded it.
 inline Strings sdkJournal() {
-  Strings entries;
-  const int32_t count = arenaControlJournalCount();
-  for (int32_t i = 0; i < count; ++i) {
-    char text[256];
-    arenaControlJournalEntry(i, text, sizeof text);
-    entries.emplace_back(text);
-  }
-  return entries;
+  return plugintest::readJournal(arenaControlJournalCount, arenaControlJournalEntry, 256);
 }
 
 // The entries that start with prefix ("acIntegerSetValue", "acFloatSetValue Gain").
 inline Strings sdkCalls(const std::string& prefix) {
-  Strings found;
-  for (const std::string& entry : sdkJournal()) {
-    if (entry.compare(0, prefix.size(), prefix) == 0) found.push_back(entry);
-  }
-  return found;
+  return plugintest::withPrefix(sdkJournal(), prefix);
 }
 
 // Position of the first journal entry that starts with prefix, or -1.
 inline int sdkIndexOf(const std::string& prefix) {
-  const Strings entries = sdkJournal();
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].compare(0, prefix.size(), prefix) == 0) return static_cast<int>(i);
-  }
-  return -1;
+  return plugintest::indexOf(sdkJournal(), prefix);
 }
 
-// The host's log lines; Wendrith sends only logFromNative(String), which each entry checks.
-inline Strings hostLog(const fakejni::FakeJvm& jvm) {
-  Strings lines;
-  for (const fakejni::LogLine& line : jvm.logs()) {
-    lines.push_back(line.descriptor == fakejni::kLogText ? line.text : "<other overload> " + line.text);
-  }
-  return lines;
-}
+// The host's log lines; Wendrith sends only logFromNative(String): a line from another overload
+// carries "|value" and so never equals the text a test expects.
+using plugintest::hostLog;
 
 inline bool logged(const fakejni::FakeJvm& jvm, const std::string& text) {
   for (const std::string& line : hostLog(jvm)) {
