@@ -1,58 +1,9 @@
-// Host stand-in of the Player One camera class: its native methods and the log lines it receives.
+// Host stand-in of the Player One camera class: its native methods; LogRecordingCamera keeps the log lines it receives.
 package qx.brennovar.tessaly;
 
-import java.util.ArrayList;
-import java.util.List;
-
-public class Quessaro {
-  /** One logFromNative call: the text, and the int when the (String, int) overload was used. */
-  public static final class LogLine {
-    public final String text;
-    public final boolean hasValue;
-    public final int value;
-
-    LogLine(String text, boolean hasValue, int value) {
-      this.text = text;
-      this.hasValue = hasValue;
-      this.value = value;
-    }
-
-    @Override
-    public String toString() {
-      return hasValue ? text + value : text;
-    }
-  }
-
-  private final List<LogLine> logLines = new ArrayList<>();
-  private boolean echo = true;
-
-  /** The lines logged so far, oldest first. */
-  public List<LogLine> logLines() {
-    return logLines;
-  }
-
-  public void clearLog() {
-    logLines.clear();
-  }
-
-  /** Whether each line is also printed as it arrives. */
-  public void setEcho(boolean on) {
-    echo = on;
-  }
-
-  public void logFromNative(String text) {
-    record(new LogLine(text, false, 0));
-  }
-
-  public void logFromNative(String text, int value) {
-    record(new LogLine(text, true, value));
-  }
-
-  private void record(LogLine line) {
-    logLines.add(line);
-    if (echo) {
-      System.out.println("[Quessaro] " + line);
-    }
+public class Quessaro extends LogRecordingCamera {
+  public Quessaro() {
+    super("Quessaro");
   }
 
   public native int libNumberCams();
