@@ -1,40 +1,11 @@
 // The whole Oskerrin life cycle in a real JVM, on each of the Spinnaker stand-in's default cameras.
-import java.util.ArrayList;
-import java.util.List;
+import static lifecycle.PluginChecks.check;
+import static lifecycle.PluginChecks.failures;
+import static lifecycle.PluginChecks.shiftBetween;
+
 import qx.brennovar.tessaly.Oskerrin;
 
 public class OskerrinLifeCycle {
-  private static final List<String> failures = new ArrayList<>();
-
-  private static void check(boolean ok, String what) {
-    System.out.println((ok ? "ok   " : "FAIL ") + what);
-    if (!ok) {
-      failures.add(what);
-    }
-  }
-
-  /** The shift (dx, dy) within +-6 pixels that best maps frame a onto frame b, by least squares. */
-  private static int[] shiftBetween(byte[] a, byte[] b, int width, int height) {
-    int[] best = {0, 0};
-    double bestScore = Double.MAX_VALUE;
-    for (int dy = -6; dy <= 6; ++dy) {
-      for (int dx = -6; dx <= 6; ++dx) {
-        double sum = 0;
-        for (int y = 8; y < height - 8; y += 2) {
-          for (int x = 8; x < width - 8; x += 2) {
-            int d = (a[y * width + x] & 0xFF) - (b[(y + dy) * width + x + dx] & 0xFF);
-            sum += d * d;
-          }
-        }
-        if (sum < bestScore) {
-          bestScore = sum;
-          best = new int[] {dx, dy};
-        }
-      }
-    }
-    return best;
-  }
-
   private static long sum(byte[] frame) {
     long total = 0;
     for (byte b : frame) {
@@ -107,7 +78,7 @@ public class OskerrinLifeCycle {
       all &= o.libAcquireSingleFrame(0, frame, 0, (i & 1) == 1) == 0;
     }
     check(all, cam + "24 frames, both pin forms");
-    int[] shift = shiftBetween(first, frame, width, height);
+    int[] shift = shiftBetween(first, frame, width, height, 6, 2);
     check(shift[0] > 0 && shift[1] > 0, cam + "the scene drifts right and down: " + shift[0] + "," + shift[1]);
     byte[] wrong = new byte[width * height + 1];
     check(o.libAcquireSingleFrame(0, wrong, 0, false) == 3, cam + "a larger array is refused");
@@ -143,10 +114,10 @@ public class OskerrinLifeCycle {
     check(o.libInitCam(1) == 3, "libInitCam after a close needs a new enumeration");
     for (String line : o.logLines()) {
       if (line.contains("Caught exception")) {
-        failures.add("unexpected SDK exception: " + line);
+        failures().add("unexpected SDK exception: " + line);
       }
     }
-    System.out.println(failures.isEmpty() ? "all passed" : failures.size() + " failed");
-    System.exit(failures.isEmpty() ? 0 : 1);
+    System.out.println(failures().isEmpty() ? "all passed" : failures().size() + " failed");
+    System.exit(failures().isEmpty() ? 0 : 1);
   }
 }

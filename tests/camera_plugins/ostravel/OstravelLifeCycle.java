@@ -1,21 +1,12 @@
 // The Altair plug-in's whole life cycle in a real JVM, on the stand-in SDK's default cameras.
-import java.util.ArrayList;
-import java.util.List;
+import static lifecycle.PluginChecks.check;
+import static lifecycle.PluginChecks.failures;
+import static lifecycle.PluginChecks.nonZero;
+import static lifecycle.PluginChecks.passed;
+
 import qx.brennovar.tessaly.AltairCam;
 
 public final class OstravelLifeCycle {
-  private static int passed;
-  private static final List<String> failures = new ArrayList<>();
-
-  private static void check(boolean condition, String what) {
-    if (condition) {
-      passed++;
-    } else {
-      failures.add(what);
-      System.out.println("FAILED: " + what);
-    }
-  }
-
   private static boolean logged(AltairCam cam, String text) {
     for (AltairCam.LogLine line : cam.logLines()) {
       if (line.text.equals(text)) {
@@ -23,16 +14,6 @@ public final class OstravelLifeCycle {
       }
     }
     return false;
-  }
-
-  private static int nonZero(byte[] frame) {
-    int n = 0;
-    for (byte b : frame) {
-      if (b != 0) {
-        n++;
-      }
-    }
-    return n;
   }
 
   public static void main(String[] args) throws InterruptedException {
@@ -106,8 +87,8 @@ public final class OstravelLifeCycle {
         "no frame after close");
     check(cam.libGetErrorDesc().isEmpty(), "no error text");
 
-    System.out.println(passed + " passed, " + failures.size() + " failed");
-    if (!failures.isEmpty()) {
+    System.out.println(passed() + " passed, " + failures().size() + " failed");
+    if (!failures().isEmpty()) {
       System.exit(1);
     }
   }

@@ -1,22 +1,13 @@
 // The FlyCapture2 plug-in's whole life cycle in a real JVM, on the stand-in SDK's default cameras.
-import java.util.ArrayList;
+import static lifecycle.PluginChecks.check;
+import static lifecycle.PluginChecks.failures;
+import static lifecycle.PluginChecks.nonZero;
+import static lifecycle.PluginChecks.passed;
+
 import java.util.Arrays;
-import java.util.List;
 import qx.brennovar.tessaly.Pendrago;
 
 public final class PendragoLifeCycle {
-  private static int passed;
-  private static final List<String> failures = new ArrayList<>();
-
-  private static void check(boolean condition, String what) {
-    if (condition) {
-      passed++;
-    } else {
-      failures.add(what);
-      System.out.println("FAILED: " + what);
-    }
-  }
-
   private static boolean logged(Pendrago cam, String text) {
     for (Pendrago.LogLine line : cam.logLines()) {
       if (line.text.equals(text)) {
@@ -24,16 +15,6 @@ public final class PendragoLifeCycle {
       }
     }
     return false;
-  }
-
-  private static int nonZero(byte[] frame) {
-    int n = 0;
-    for (byte b : frame) {
-      if (b != 0) {
-        n++;
-      }
-    }
-    return n;
   }
 
   public static void main(String[] args) {
@@ -138,8 +119,8 @@ public final class PendragoLifeCycle {
         "the error details: " + cam.libGetErrorDesc());
     cam.libShowDialog();
 
-    System.out.println(passed + " passed, " + failures.size() + " failed");
-    if (!failures.isEmpty()) {
+    System.out.println(passed() + " passed, " + failures().size() + " failed");
+    if (!failures().isEmpty()) {
       System.exit(1);
     }
   }

@@ -1,18 +1,11 @@
 // The whole Quessaro life cycle in a real JVM, on each of the Player One stand-in's default cameras.
-import java.util.ArrayList;
-import java.util.List;
+import static lifecycle.PluginChecks.check;
+import static lifecycle.PluginChecks.failures;
+import static lifecycle.PluginChecks.shiftBetween;
+
 import qx.brennovar.tessaly.Quessaro;
 
 public class QuessaroLifeCycle {
-  private static final List<String> failures = new ArrayList<>();
-
-  private static void check(boolean ok, String what) {
-    System.out.println((ok ? "ok   " : "FAIL ") + what);
-    if (!ok) {
-      failures.add(what);
-    }
-  }
-
   private static boolean logged(Quessaro q, String text, Integer value) {
     for (Quessaro.LogLine line : q.logLines()) {
       if (line.text.equals(text) && (value == null ? !line.hasValue : line.hasValue && line.value == value)) {
@@ -20,28 +13,6 @@ public class QuessaroLifeCycle {
       }
     }
     return false;
-  }
-
-  /** The shift (dx, dy) within +-8 pixels that best maps frame a onto frame b, by least squares. */
-  private static int[] shiftBetween(byte[] a, byte[] b, int width, int height) {
-    int[] best = {0, 0};
-    double bestScore = Double.MAX_VALUE;
-    for (int dy = -8; dy <= 8; ++dy) {
-      for (int dx = -8; dx <= 8; ++dx) {
-        double sum = 0;
-        for (int y = 8; y < height - 8; ++y) {
-          for (int x = 8; x < width - 8; ++x) {
-            int d = (a[y * width + x] & 0xFF) - (b[(y + dy) * width + x + dx] & 0xFF);
-            sum += d * d;
-          }
-        }
-        if (sum < bestScore) {
-          bestScore = sum;
-          best = new int[] {dx, dy};
-        }
-      }
-    }
-    return best;
   }
 
   private static void runCamera(Quessaro q, int index, String model, boolean colour) {
@@ -100,7 +71,7 @@ public class QuessaroLifeCycle {
     check(allOk, cam + "30 frames, both pin forms");
     check(changed, cam + "frames change from one to the next");
     if (!colour) {
-      int[] shift = shiftBetween(first, frame, width, height);
+      int[] shift = shiftBetween(first, frame, width, height, 8, 1);
       check(shift[0] >= 2 && shift[1] <= 0,
           cam + "the scene drifted right and up by " + shift[0] + ", " + shift[1] + " px");
     }
@@ -151,11 +122,11 @@ public class QuessaroLifeCycle {
     check(other.libSetClip(0, 0, 99999, 10) == 3 && logged(other, "could not set clip", null)
         && !logged(q, "could not set clip", null), "lines go to the calling object");
     check(other.libCloseCam() == 0, "close again");
-    if (failures.isEmpty()) {
+    if (failures().isEmpty()) {
       System.out.println("Quessaro life cycle: all checks passed");
       System.exit(0);
     }
-    System.out.println("Quessaro life cycle: " + failures.size() + " checks failed: " + failures);
+    System.out.println("Quessaro life cycle: " + failures().size() + " checks failed: " + failures());
     System.exit(1);
   }
 }

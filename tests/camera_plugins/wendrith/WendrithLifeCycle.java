@@ -1,42 +1,13 @@
 // The whole Wendrith life cycle in a real JVM, on each of the ArenaC stand-in's default cameras.
-import java.util.ArrayList;
-import java.util.List;
+import static lifecycle.PluginChecks.check;
+import static lifecycle.PluginChecks.failures;
+import static lifecycle.PluginChecks.shiftBetween;
+
 import qx.brennovar.tessaly.Wendrith;
 
 public class WendrithLifeCycle {
-  private static final List<String> failures = new ArrayList<>();
-
-  private static void check(boolean ok, String what) {
-    System.out.println((ok ? "ok   " : "FAIL ") + what);
-    if (!ok) {
-      failures.add(what);
-    }
-  }
-
   private static boolean logged(Wendrith w, String text) {
     return w.logLines().contains(text);
-  }
-
-  /** The shift (dx, dy) within +-8 pixels that best maps frame a onto frame b, by least squares. */
-  private static int[] shiftBetween(byte[] a, byte[] b, int width, int height) {
-    int[] best = {0, 0};
-    double bestScore = Double.MAX_VALUE;
-    for (int dy = -8; dy <= 8; ++dy) {
-      for (int dx = -8; dx <= 8; ++dx) {
-        double sum = 0;
-        for (int y = 8; y < height - 8; ++y) {
-          for (int x = 8; x < width - 8; ++x) {
-            int d = (a[y * width + x] & 0xFF) - (b[(y + dy) * width + x + dx] & 0xFF);
-            sum += d * d;
-          }
-        }
-        if (sum < bestScore) {
-          bestScore = sum;
-          best = new int[] {dx, dy};
-        }
-      }
-    }
-    return best;
   }
 
   private static void runCamera(Wendrith w, int index, String model, int sensorWidth, int sensorHeight) {
@@ -86,7 +57,7 @@ public class WendrithLifeCycle {
       allFrames &= w.libAcquireSingleFrame(null, frame, 0, (i & 1) == 1) == 0;
     }
     check(allFrames, cam + "30 frames, both pinning forms");
-    int[] shift = shiftBetween(first, frame, width, height);
+    int[] shift = shiftBetween(first, frame, width, height, 8, 1);
     check(shift[0] != 0 || shift[1] != 0, cam + "the scene drifted by " + shift[0] + "," + shift[1]);
     check(w.libGetLostFrames() == 0, cam + "no lost frames");
 
@@ -122,8 +93,8 @@ public class WendrithLifeCycle {
     runCamera(w, 1, "Vega-C", 2448, 2048);
     check(w.libCheckLink() == 0, "the system opens again after close");
     w.libCloseCam();
-    if (!failures.isEmpty()) {
-      System.out.println(failures.size() + " checks failed");
+    if (!failures().isEmpty()) {
+      System.out.println(failures().size() + " checks failed");
       System.exit(1);
     }
     System.out.println("all checks passed");
