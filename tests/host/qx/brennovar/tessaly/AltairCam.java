@@ -1,4 +1,4 @@
-// Host stand-in of the Altair camera class: its native methods; LogRecordingCamera keeps the log lines it receives.
+// Host stand-in of the Altair camera class: its native methods (log lines: LogRecordingCamera).
 package qx.brennovar.tessaly;
 
 public class AltairCam extends LogRecordingCamera {

@@ -1,4 +1,4 @@
-// Host stand-in of the Player One camera class: its native methods; LogRecordingCamera keeps the log lines it receives.
+// Host stand-in of the Player One camera class: its native methods (log lines: LogRecordingCamera).
 package qx.brennovar.tessaly;
 
 public class Quessaro extends LogRecordingCamera {
