@@ -9,27 +9,17 @@
 #include <vector>
 
 #include "fake_jni.h"
+#include "plugin_test_support.h"
 #include "pylon_control.h"
 
 // Every call of the SDK since the journal was last cleared.
 inline std::vector<std::string> sdkJournal() {
-  std::vector<std::string> entries;
-  const int32_t count = pylonControlJournalCount();
-  for (int32_t i = 0; i < count; ++i) {
-    char text[512];
-    pylonControlJournalEntry(i, text, sizeof text);
-    entries.emplace_back(text);
-  }
-  return entries;
+  return plugintest::readJournal(pylonControlJournalCount, pylonControlJournalEntry, 512);
 }
 
 // The entries that start with prefix ("RegisterBuffer", "PixelFormat.SetValue").
 inline std::vector<std::string> sdkCalls(const std::string& prefix) {
-  std::vector<std::string> found;
-  for (const std::string& entry : sdkJournal()) {
-    if (entry.compare(0, prefix.size(), prefix) == 0) found.push_back(entry);
-  }
-  return found;
+  return plugintest::withPrefix(sdkJournal(), prefix);
 }
 
 // The SDK's feature writes and commands, in order ("Width.SetValue 640", "AcquisitionStart.Execute").
@@ -50,17 +40,7 @@ inline std::string entryOf(int32_t camera, const char* feature) {
 }
 
 // The host's log lines: "text" from logFromNative(String), "text|value" from (String, int).
-inline std::vector<std::string> hostLog(const fakejni::FakeJvm& jvm) {
-  std::vector<std::string> lines;
-  for (const fakejni::LogLine& line : jvm.logs()) {
-    if (line.descriptor == fakejni::kLogInt) {
-      lines.push_back(line.text + "|" + std::to_string(line.intValue));
-    } else {
-      lines.push_back(line.text);
-    }
-  }
-  return lines;
-}
+using plugintest::hostLog;
 
 // A fresh stand-in with a quick frame interval, pylon initialised by a link check, and the
 // plug-in's process-wide modes back at their defaults. The plug-in lets go of its camera after
