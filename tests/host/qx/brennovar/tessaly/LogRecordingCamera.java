@@ -23,7 +23,7 @@ public abstract class LogRecordingCamera {
 
     @Override
     public String toString() {
-      return hasValue ? text + " " + value : text;
+      return hasValue ? text + value : text;  // the host shows the value right after its text
     }
   }
 
