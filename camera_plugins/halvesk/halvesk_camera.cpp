@@ -5,7 +5,7 @@
 HalveskState halvesk(1);
 
 void setErrorText(const char* text) {
-  copyValidText(halvesk.errorText, sizeof halvesk.errorText, text);
+  copySdkText(halvesk.errorText, sizeof halvesk.errorText, text);
 }
 
 void prepareAcquisition() {

@@ -9,7 +9,7 @@ KorrindelState korrindel(2);
 using namespace Basler_GigECameraParams;
 
 void setErrorText(const char* text) {
-  copyValidText(korrindel.errorText, sizeof korrindel.errorText, text);
+  copySdkText(korrindel.errorText, sizeof korrindel.errorText, text);
 }
 
 void setIntegerInRange(GenApi::IInteger& feature, jint value) {

@@ -7,6 +7,7 @@
 #include "frame_array.h"
 #include "oskerrin_camera.h"
 #include "plugin_log.h"
+#include "plugin_text.h"
 
 namespace {
 
@@ -24,12 +25,6 @@ constexpr size_t kCameraNamesBytes = 1024;
 
 cameraRecord& record() {
   return oskerrin.camera;
-}
-
-jstring newJavaString(JNIEnv* env, const char* text) {
-  jstring str = env->NewStringUTF(text);
-  if (str == nullptr) env->ExceptionClear();  // out of memory: the host gets null, no exception
-  return str;
 }
 
 // A camera value for the host: truncated toward zero, and kept inside the int range (a value

@@ -206,57 +206,8 @@ bool buildCameraNameList(char* text, size_t capacity) {
   return true;
 }
 
-namespace {
-
-bool continuation(unsigned char c) {
-  return (c & 0xC0) == 0x80;
-}
-
-// Length of the UTF-8 sequence at text[i] that the JVM takes as it is (one to three bytes, no
-// surrogates, no overlong forms), or 0.
-size_t acceptedSequence(const unsigned char* text, size_t i, size_t length) {
-  const unsigned char c = text[i];
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) return i + 1 < length && continuation(text[i + 1]) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF && i + 2 < length && continuation(text[i + 1]) && continuation(text[i + 2])) {
-    if (c == 0xE0 && text[i + 1] < 0xA0) return 0;
-    if (c == 0xED && text[i + 1] >= 0xA0) return 0;
-    return 3;
-  }
-  return 0;
-}
-
-}  // namespace
-
-void copySdkText(char* target, size_t capacity, const char* source, size_t sourceBytes) {
-  if (capacity == 0) return;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(source);
-  const size_t length = strnlen(source, sourceBytes);
-  size_t out = 0;
-  for (size_t i = 0; i < length && out + 1 < capacity;) {
-    const size_t run = acceptedSequence(bytes, i, length);
-    if (run > 0 && out + run < capacity) {
-      std::memcpy(target + out, source + i, run);
-      out += run;
-      i += run;
-    } else if (run > 0) {
-      break;  // a character that does not fit whole is not cut
-    } else {
-      target[out++] = '?';
-      i += 1;
-    }
-  }
-  target[out] = '\0';
-}
-
-jstring newJavaString(JNIEnv* env, const char* text) {
-  jstring result = env->NewStringUTF(text);
-  if (result == nullptr) env->ExceptionClear();
-  return result;
-}
-
 jstring sdkString(JNIEnv* env, const char* text, size_t sourceBytes) {
   char checked[1024];
-  copySdkText(checked, sizeof checked, text != nullptr ? text : "", text != nullptr ? sourceBytes : 1);
+  copySdkText(checked, sizeof checked, text, sourceBytes);
   return newJavaString(env, checked);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "FlyCapture2.h"
+#include "plugin_text.h"
 
 // Process-wide, as the host expects: one camera at a time, whichever Java object calls.
 struct PendragoState {
@@ -93,11 +94,5 @@ jint getCameraInfo(unsigned int index);
 // empty text, when the cameras cannot be counted.
 bool buildCameraNameList(char* text, size_t capacity);
 
-// Copies an SDK text of at most sourceBytes bytes into target as a terminated text that
-// NewStringUTF accepts: bytes that do not form UTF-8 become '?'.
-void copySdkText(char* target, size_t capacity, const char* source, size_t sourceBytes);
-
-// A Java string of a checked text; null, with nothing pending, when the JVM has no memory for it.
-jstring newJavaString(JNIEnv* env, const char* text);
-// The same for a text of the SDK, checked first (at most sourceBytes bytes of it are read).
+// A Java string of a text of the SDK, checked first (at most sourceBytes bytes of it are read).
 jstring sdkString(JNIEnv* env, const char* text, size_t sourceBytes = static_cast<size_t>(-1));

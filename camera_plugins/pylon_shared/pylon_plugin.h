@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "PylonIncludes.h"
+#include "plugin_text.h"
 
 // Result codes of the native methods.
 constexpr jint kSuccess = 0;
@@ -31,10 +32,6 @@ struct GrabBuffer {
 // with bytes that do not form UTF-8 replaced by '?', so that the host always gets a valid
 // string. Each plug-in defines it over its own state record.
 void setErrorText(const char* text);
-
-// Copies text into target (capacity bytes, terminator included) as libGetError and the camera
-// texts hand it to NewStringUTF: cut between whole characters, malformed bytes as '?'.
-void copyValidText(char* target, size_t capacity, const char* text);
 
 // Runs body; no exception leaves it: an SDK failure (or any other) leaves its description in
 // errorText and gives onFailure.
@@ -71,10 +68,6 @@ jint readFloat(GenApi::IFloat& feature, Bound bound, double scale);
 
 // Writes value only when it lies within the feature's minimum and maximum, both included.
 void setFloatInRange(GenApi::IFloat& feature, double value);
-
-// A Java string of text, checked as copyValidText does; nullptr with nothing pending when the
-// JVM has no memory for it.
-jstring newJavaString(JNIEnv* env, const char* text);
 
 // A camera text, or an empty text when the camera has none or cannot give it.
 jstring cameraText(JNIEnv* env, GenApi::IString& feature);

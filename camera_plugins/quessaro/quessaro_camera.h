@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "PlayerOneCamera.h"
+#include "plugin_text.h"
 
 // Process-wide, as the host expects: one camera per plug-in, whichever Java object calls.
 struct QuessaroState {
@@ -44,11 +45,3 @@ int32_t frameTimeoutFor(jint exposureUs, bool automatic);
 // The camera list: every readable camera's model name followed by "!!", within 499 characters;
 // a name that does not fit whole with its separator is left out. Writes a terminated text.
 void buildCameraNameList(char* text, size_t capacity);
-
-// Copies an SDK text of at most sourceBytes bytes (it may lack its terminator) into target as a
-// terminated text that NewStringUTF accepts: bytes that do not form UTF-8 become '?'.
-void copySdkText(char* target, size_t capacity, const char* source, size_t sourceBytes);
-
-// A Java string of an ASCII or checked text; nullptr, with nothing pending, when the JVM has no
-// memory for it.
-jstring newJavaString(JNIEnv* env, const char* text);

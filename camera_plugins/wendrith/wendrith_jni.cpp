@@ -7,6 +7,7 @@
 #include "arenac.h"
 #include "frame_array.h"
 #include "plugin_log.h"
+#include "plugin_text.h"
 #include "wendrith_camera.h"
 
 namespace {
@@ -25,42 +26,6 @@ jint toJavaInt(double value) {
   if (value >= 2147483647.0) return 2147483647;
   if (value <= -2147483648.0) return -2147483647 - 1;
   return static_cast<jint>(value);
-}
-
-// Length of the well-formed UTF-8 sequence (1 to 3 bytes: what NewStringUTF takes) at s, or 0.
-size_t utf8Sequence(const unsigned char* s) {
-  if (s[0] < 0x80) return 1;
-  if (s[0] >= 0xC2 && s[0] <= 0xDF) return (s[1] & 0xC0) == 0x80 ? 2 : 0;
-  if (s[0] >= 0xE0 && s[0] <= 0xEF) {
-    if ((s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80) return 0;
-    if (s[0] == 0xE0 && s[1] < 0xA0) return 0;   // overlong
-    if (s[0] == 0xED && s[1] >= 0xA0) return 0;  // surrogate
-    return 3;
-  }
-  return 0;
-}
-
-// A Java string of a camera's text: bytes that do not form UTF-8 become '?', so that the JVM is
-// never handed a malformed text. nullptr, with nothing pending, when the JVM has no memory.
-jstring newJavaText(JNIEnv* env, const char* text) {
-  char safe[kCameraListBytes];
-  size_t out = 0;
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-  while (*s != 0 && out + 4 < sizeof safe) {
-    const size_t n = utf8Sequence(s);
-    if (n == 0) {
-      safe[out++] = '?';
-      ++s;
-    } else {
-      std::memcpy(safe + out, s, n);
-      out += n;
-      s += n;
-    }
-  }
-  safe[out] = '\0';
-  jstring result = env->NewStringUTF(safe);
-  if (result == nullptr) env->ExceptionClear();
-  return result;
 }
 
 // Stops a running stream before a change; true when it must be started again afterwards.
@@ -132,7 +97,7 @@ jint propertyPart(JNIEnv* env, jobject obj, jint id, Part part, const char* fail
 void doNothing() {}
 
 jstring cameraModel(JNIEnv* env) {
-  return newJavaText(env, arenaCamera.modelText);
+  return newCheckedJavaString(env, arenaCamera.modelText);
 }
 
 }  // namespace
@@ -180,7 +145,7 @@ JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Wendrith_libCamNames(JNIEnv*
     used += model;
     names[used] = '\0';
   }
-  return newJavaText(env, names);
+  return newCheckedJavaString(env, names);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libInitCam(JNIEnv* env, jobject obj, jint index) {
@@ -459,7 +424,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libSetValue(JNIEnv* en
 // Camera texts.
 
 JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Wendrith_libGetCameraVendor(JNIEnv* env, jobject) {
-  return newJavaText(env, arenaCamera.vendorText);
+  return newCheckedJavaString(env, arenaCamera.vendorText);
 }
 
 JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Wendrith_libGetCameraModel(JNIEnv* env, jobject) {
@@ -472,11 +437,11 @@ JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Wendrith_libGetCameraUniqueI
 
 JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Wendrith_libGetCameraFirmwareVersion(JNIEnv* env,
                                                                                          jobject) {
-  return newJavaText(env, arenaCamera.firmwareText);
+  return newCheckedJavaString(env, arenaCamera.firmwareText);
 }
 
 JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Wendrith_libGetErrorDesc(JNIEnv* env, jobject) {
-  return newJavaText(env, "");
+  return newJavaString(env, "");
 }
 
 // Sensor data.

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fake_jni.h"
 #include "frame_array.h"
 #include "plugin_log.h"
+#include "plugin_text.h"
 
 using fakejni::FakeJvm;
 
@@ -254,6 +256,64 @@ TEST(CopyForm, PinsCriticallyCopiesAndReleasesWithMode0) {
   EXPECT_EQ(jvm.indexOf("ReleasePrimitiveArrayCritical", 2), -1);
   EXPECT_FALSE(jvm.exceptionPending());
   EXPECT_TRUE(jvm.violations().empty()) << jvm.violations().front();
+}
+
+}  // namespace
+
+namespace {
+
+struct TextCase {
+  const char* name;
+  std::string source;
+  size_t sourceBytes;
+  size_t capacity;
+  std::string expected;
+};
+
+class SdkText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(SdkText, ReachesTheHostAsTextTheJvmTakesNeverCutInsideACharacter) {
+  const TextCase& c = GetParam();
+  std::vector<char> target(c.capacity, 'x');
+  const size_t written = copySdkText(target.data(), target.size(), c.source.data(), c.sourceBytes);
+  EXPECT_EQ(std::string(target.data()), c.expected);
+  EXPECT_EQ(written, c.expected.size());
+}
+
+const size_t kAll = static_cast<size_t>(-1);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SdkText,
+    ::testing::Values(TextCase{"AsciiStaysAsItIs", "Halley-M", kAll, 16, "Halley-M"},
+                      TextCase{"TwoAndThreeByteCharactersStay", "\xC3\xA9t\xE2\x82\xAC", kAll, 16,
+                               "\xC3\xA9t\xE2\x82\xAC"},
+                      TextCase{"ALatin1ByteBecomesAQuestionMark", "caf\xE9!", kAll, 16, "caf?!"},
+                      TextCase{"AStrayContinuationByteBecomesAQuestionMark", "a\x80z", kAll, 16, "a?z"},
+                      TextCase{"AnOverlongFormIsRefusedBytewise", "\xE0\x80\xAF", kAll, 16, "???"},
+                      TextCase{"ASurrogateIsRefusedBytewise", "\xED\xA0\x80", kAll, 16, "???"},
+                      TextCase{"AFourByteFormIsRefusedBytewise", "\xF0\x9F\x98\x80", kAll, 16, "????"},
+                      TextCase{"ACharacterThatDoesNotFitWholeEndsTheCopy", "ab\xE2\x82\xAC", kAll, 5, "ab"},
+                      TextCase{"AsciiFillsTheBufferUpToItsTerminator", "abcdefgh", kAll, 5, "abcd"},
+                      TextCase{"AFieldWithoutTerminatorIsReadOnlyToItsSize", std::string("MODEL\xFFtail", 10),
+                               5, 16, "MODEL"},
+                      TextCase{"ACharacterCutByTheFieldsEndIsRefused", "ab\xC3\xA9", 3, 16, "ab?"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SdkText, ANullSourceCopiesAsEmptyAndAZeroCapacityWritesNothing) {
+  char target[4] = {'x', 'x', 'x', 'x'};
+  EXPECT_EQ(copySdkText(target, sizeof target, nullptr, 8), 0u);
+  EXPECT_EQ(target[0], '\0');
+  target[0] = 'x';
+  EXPECT_EQ(copySdkText(target, 0, "abc"), 0u);
+  EXPECT_EQ(target[0], 'x');
+}
+
+TEST(SdkText, CheckedJavaStringsCarryTheCheckedText) {
+  FakeJvm jvm;
+  jstring str = newCheckedJavaString(jvm.env(), "Vega \xFF-C");
+  EXPECT_EQ(jvm.text(str), "Vega ?-C");
+  EXPECT_EQ(jvm.text(newJavaString(jvm.env(), nullptr)), "") << "a null text is empty";
+  EXPECT_TRUE(jvm.violations().empty());
 }
 
 }  // namespace
