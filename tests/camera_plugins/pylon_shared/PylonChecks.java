@@ -1,10 +1,9 @@
-// What the JVM life-cycle tests of both pylon plug-ins share: the check tally, log search, frame runs.
+// What the JVM life-cycle tests of both pylon plug-ins share beyond every plug-in's checks: log search, frame runs.
 package pylonlifecycle;
 
-import java.util.ArrayList;
 import java.util.Arrays;
-import java.util.List;
 import java.util.function.IntSupplier;
+import lifecycle.PluginChecks;
 import qx.brennovar.tessaly.LogRecordingCamera;
 
 public final class PylonChecks {
@@ -13,18 +12,10 @@ public final class PylonChecks {
     int acquire(byte[] frame, boolean useArrayElements);
   }
 
-  private static int passed;
-  private static final List<String> failures = new ArrayList<>();
-
   private PylonChecks() {}
 
   public static void check(boolean condition, String what) {
-    if (condition) {
-      passed++;
-    } else {
-      failures.add(what);
-      System.out.println("FAILED: " + what);
-    }
+    PluginChecks.check(condition, what);
   }
 
   /** Whether the camera was sent text with value through logFromNative(String, int). */
@@ -38,13 +29,7 @@ public final class PylonChecks {
   }
 
   public static int nonZero(byte[] frame) {
-    int n = 0;
-    for (byte b : frame) {
-      if (b != 0) {
-        n++;
-      }
-    }
-    return n;
+    return PluginChecks.nonZero(frame);
   }
 
   /** Largest 16-bit little-endian sample of a frame. */
@@ -77,7 +62,8 @@ public final class PylonChecks {
 
   /** Prints the tally under name and ends the JVM: exit code 0 only when every check passed. */
   public static void finish(String name) {
-    System.out.println(name + ": " + passed + " checks passed, " + failures.size() + " failed");
-    System.exit(failures.isEmpty() ? 0 : 1);
+    System.out.println(name + ": " + PluginChecks.passed() + " checks passed, " + PluginChecks.failures().size()
+                       + " failed");
+    System.exit(PluginChecks.failures().isEmpty() ? 0 : 1);
   }
 }
