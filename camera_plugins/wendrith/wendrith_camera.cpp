@@ -269,6 +269,17 @@ int32_t readRegion(JNIEnv* env, jobject obj, ArenaCameraState* record, int64_t* 
   return AC_ERR_SUCCESS;
 }
 
+// One axis of the region: offset and size written in the order that keeps the region inside the
+// sensor (a smaller offset first, a larger one after the size); an unchanged size is not written.
+int32_t setRegionAxis(acNodeMap nodeMap, const char* offsetName, int64_t offset, int64_t currentOffset,
+                      const char* sizeName, int64_t size, int64_t currentSize) {
+  int32_t status = AC_ERR_SUCCESS;
+  if (offset < currentOffset) status |= ArenaSetIntegerNode(nodeMap, offsetName, offset);
+  if (size != currentSize) status |= ArenaSetIntegerNode(nodeMap, sizeName, size);
+  if (offset > currentOffset) status |= ArenaSetIntegerNode(nodeMap, offsetName, offset);
+  return status;
+}
+
 }  // namespace
 
 int32_t ArenaGetROIFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, int64_t* width, int64_t* height,
@@ -293,31 +304,13 @@ int32_t ArenaSetROIFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, in
   status = nodeMapOf(record, &nodeMap);
   if (status != AC_ERR_SUCCESS) return status;
 
-  // Offset and size are written in the order that keeps the region inside the sensor.
-  status = AC_ERR_SUCCESS;
-  if (x < currentX) {
-    status |= ArenaSetIntegerNode(nodeMap, "OffsetX", x);
-    if (width != currentWidth) status |= ArenaSetIntegerNode(nodeMap, "Width", width);
-  } else if (x > currentX) {
-    if (width != currentWidth) status |= ArenaSetIntegerNode(nodeMap, "Width", width);
-    status |= ArenaSetIntegerNode(nodeMap, "OffsetX", x);
-  } else if (width != currentWidth) {
-    status |= ArenaSetIntegerNode(nodeMap, "Width", width);
-  }
+  status = setRegionAxis(nodeMap, "OffsetX", x, currentX, "Width", width, currentWidth);
   if (status != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "ArenaSetROIFormat: Cannot set ROI x=%d w=%d: %s", static_cast<int>(x),
                  static_cast<int>(width), arenaErrorText());
     return status;
   }
-  if (y < currentY) {
-    status |= ArenaSetIntegerNode(nodeMap, "OffsetY", y);
-    if (height != currentHeight) status |= ArenaSetIntegerNode(nodeMap, "Height", height);
-  } else if (y > currentY) {
-    if (height != currentHeight) status |= ArenaSetIntegerNode(nodeMap, "Height", height);
-    status |= ArenaSetIntegerNode(nodeMap, "OffsetY", y);
-  } else if (height != currentHeight) {
-    status |= ArenaSetIntegerNode(nodeMap, "Height", height);
-  }
+  status = setRegionAxis(nodeMap, "OffsetY", y, currentY, "Height", height, currentHeight);
   if (status != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "ArenaSetROIFormat: Cannot set ROI y=%d h=%d: %s", static_cast<int>(y),
                  static_cast<int>(height), arenaErrorText());

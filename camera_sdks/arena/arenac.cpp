@@ -15,6 +15,7 @@
 
 #include "arenac.h"
 #include "arenac_control.h"
+#include "call_journal.h"
 #include "scene_renderer.h"
 
 namespace {
@@ -110,22 +111,13 @@ struct Failure {
   int32_t count;  // -1: for ever
 };
 
-struct JournalEntry {
-  std::string text;
-  int64_t timeUs;
-  int32_t status;
-};
-
 // The SDK's state. One lock guards it all; acDeviceGetBuffer lets go of it while it waits.
 std::mutex lock;
 std::vector<std::unique_ptr<Camera>> cameras;
 std::vector<std::unique_ptr<System>> systems;
 std::map<std::string, Failure> failures;
 std::deque<Script> script;
-std::deque<JournalEntry> journal;
-uint64_t journalFirst = 0;
-constexpr size_t kJournalLimit = 100000;
-Clock::time_point epoch = Clock::now();
+CallJournal journal;
 double fixedIntervalMs = 0.0;
 bool defaultsMade = false;
 thread_local std::string lastError;
@@ -318,9 +310,7 @@ void resetLocked() {
   addCameraLocked("Lucid Vision Labs", "Vega-C", 2448, 2048, true, 24.0);
   failures.clear();
   script.clear();
-  journal.clear();
-  journalFirst = 0;
-  epoch = Clock::now();
+  journal.restart();
   fixedIntervalMs = 0.0;
   defaultsMade = true;
 }
@@ -329,32 +319,9 @@ void ensureDefaults() {
   if (!defaultsMade) resetLocked();
 }
 
-uint64_t note(const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
-
-uint64_t note(const char* format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  const int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - epoch).count();
-  journal.push_back({text, us, 0});
-  if (journal.size() > kJournalLimit) {
-    journal.pop_front();
-    ++journalFirst;
-  }
-  return journalFirst + journal.size() - 1;
-}
-
 // Records the status in the journal and, for a failure, the text of acGetLastErrorMessage.
 AC_ERROR finish(uint64_t sequence, const char* function, AC_ERROR status, const char* why = nullptr) {
-  if (sequence >= journalFirst && sequence - journalFirst < journal.size()) {
-    journal[static_cast<size_t>(sequence - journalFirst)].status = status;
-  }
+  journal.setStatus(sequence, status);
   if (status != AC_ERR_SUCCESS) {
     char text[256];
     std::snprintf(text, sizeof text, "%s failed: %s", function, why != nullptr ? why : "error");
@@ -608,7 +575,7 @@ Node* controlNode(int32_t index, const char* name) {
 #define AC_BEGIN(name, feature, ...)                                                                 \
   std::lock_guard<std::mutex> guard(lock);                                                           \
   ensureDefaults();                                                                                  \
-  const uint64_t call = note(name " " __VA_ARGS__);                                                  \
+  const uint64_t call = journal.add(name " " __VA_ARGS__);                                           \
   {                                                                                                  \
     AC_ERROR injectedStatus = AC_ERR_SUCCESS;                                                        \
     if (injected(name, feature, &injectedStatus)) return injectedFinish(call, name, injectedStatus); \
@@ -671,7 +638,7 @@ AC_ERROR floatRead(const char* function, acNode hNode, double* out, int which) {
   const char* feature = nodeName(hNode);
   std::lock_guard<std::mutex> guard(lock);
   ensureDefaults();
-  const uint64_t call = note("%s %s", function, safe(feature));
+  const uint64_t call = journal.add("%s %s", function, safe(feature));
   AC_ERROR status = AC_ERR_SUCCESS;
   if (injected(function, feature, &status)) return injectedFinish(call, function, status);
   Node* n = nullptr;
@@ -688,7 +655,7 @@ AC_ERROR integerRead(const char* function, acNode hNode, int64_t* out, int which
   const char* feature = nodeName(hNode);
   std::lock_guard<std::mutex> guard(lock);
   ensureDefaults();
-  const uint64_t call = note("%s %s", function, safe(feature));
+  const uint64_t call = journal.add("%s %s", function, safe(feature));
   AC_ERROR status = AC_ERR_SUCCESS;
   if (injected(function, feature, &status)) return injectedFinish(call, function, status);
   Node* n = nullptr;
@@ -706,7 +673,7 @@ AC_ERROR deviceText(const char* function, acSystem hSystem, size_t index, char* 
   std::lock_guard<std::mutex> guard(lock);
   ensureDefaults();
   const uint64_t call =
-      note("%s index=%llu length=%llu", function, ull(index), ull(pBufLen != nullptr ? *pBufLen : 0));
+      journal.add("%s index=%llu length=%llu", function, ull(index), ull(pBufLen != nullptr ? *pBufLen : 0));
   AC_ERROR status = AC_ERR_SUCCESS;
   if (injected(function, nullptr, &status)) return injectedFinish(call, function, status);
   System* system = systemOf(hSystem);
@@ -722,7 +689,7 @@ template <typename T, typename Get>
 AC_ERROR bufferQuery(const char* function, acBuffer hBuffer, T* out, Get get) {
   std::lock_guard<std::mutex> guard(lock);
   ensureDefaults();
-  const uint64_t call = note("%s", function);
+  const uint64_t call = journal.add("%s", function);
   AC_ERROR status = AC_ERR_SUCCESS;
   if (injected(function, nullptr, &status)) return injectedFinish(call, function, status);
   Buffer* buffer = bufferOf(hBuffer);
@@ -1043,7 +1010,8 @@ AC_API AC_ERROR acDeviceGetBuffer(acDevice hDevice, uint64_t timeoutMs, acBuffer
   static const char* const function = "acDeviceGetBuffer";
   std::unique_lock<std::mutex> guard(lock);
   ensureDefaults();
-  const uint64_t call = note("acDeviceGetBuffer timeout=%llu", static_cast<unsigned long long>(timeoutMs));
+  const uint64_t call =
+      journal.add("acDeviceGetBuffer timeout=%llu", static_cast<unsigned long long>(timeoutMs));
   AC_ERROR status = AC_ERR_SUCCESS;
   if (injected(function, nullptr, &status)) {
     // An injected time-out takes its time, as the real one does.
@@ -1136,7 +1104,7 @@ AC_API AC_ERROR acImageGetData(acBuffer hBuffer, uint8_t** ppData) {
 AC_API AC_ERROR acGetLastErrorMessage(char* pMessageBuf, size_t* pBufLen) {
   std::lock_guard<std::mutex> guard(lock);
   ensureDefaults();
-  note("acGetLastErrorMessage length=%llu", ull(pBufLen != nullptr ? *pBufLen : 0));
+  journal.add("acGetLastErrorMessage length=%llu", ull(pBufLen != nullptr ? *pBufLen : 0));
   if (pMessageBuf == nullptr || pBufLen == nullptr) return AC_ERR_INVALID_PARAMETER;
   copyText(lastError, pMessageBuf, pBufLen);
   return AC_ERR_SUCCESS;
@@ -1349,40 +1317,33 @@ AC_API int64_t arenaControlFramesDelivered(int32_t index) {
 AC_API int32_t arenaControlJournalCount(void) {
   std::lock_guard<std::mutex> guard(lock);
   ensureDefaults();
-  return static_cast<int32_t>(journal.size());
+  return static_cast<int32_t>(journal.entries.size());
 }
 
 AC_API int32_t arenaControlJournalEntry(int32_t index, char* text, int32_t capacity) {
   std::lock_guard<std::mutex> guard(lock);
   ensureDefaults();
-  if (index < 0 || static_cast<size_t>(index) >= journal.size()) return -1;
-  const std::string& entry = journal[static_cast<size_t>(index)].text;
-  if (text != nullptr && capacity > 0) {
-    size_t length = static_cast<size_t>(capacity);
-    copyText(entry, text, &length);
-  }
-  return static_cast<int32_t>(entry.size());
+  return journal.copyText(index, text, capacity);
 }
 
 AC_API int64_t arenaControlJournalTimeUs(int32_t index) {
   std::lock_guard<std::mutex> guard(lock);
   ensureDefaults();
-  if (index < 0 || static_cast<size_t>(index) >= journal.size()) return -1;
-  return journal[static_cast<size_t>(index)].timeUs;
+  const CallJournal::Entry* entry = journal.at(index);
+  return entry != nullptr ? entry->timeUs : -1;
 }
 
 AC_API int32_t arenaControlJournalStatus(int32_t index) {
   std::lock_guard<std::mutex> guard(lock);
   ensureDefaults();
-  if (index < 0 || static_cast<size_t>(index) >= journal.size()) return 0;
-  return journal[static_cast<size_t>(index)].status;
+  const CallJournal::Entry* entry = journal.at(index);
+  return entry != nullptr ? entry->status : 0;
 }
 
 AC_API void arenaControlJournalClear(void) {
   std::lock_guard<std::mutex> guard(lock);
   ensureDefaults();
   journal.clear();
-  journalFirst = 0;
 }
 
 }  // extern "C"

@@ -1122,20 +1122,12 @@ uint64_t note(const char* format, ...) {
   // Entries without arguments come out as "Name ": keep them tidy.
   size_t length = std::strlen(text);
   while (length > 0 && text[length - 1] == ' ') text[--length] = '\0';
-  const int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - lib.epoch).count();
-  lib.journal.push_back({text, us, 0});
-  if (lib.journal.size() > 100000) {
-    lib.journal.pop_front();
-    ++lib.journalFirst;
-  }
-  return lib.journalFirst + lib.journal.size() - 1;
+  return lib.journal.add("%s", text);
 }
 
 Error finish(uint64_t entry, const Error& error) {
   Library& lib = library();
-  if (entry >= lib.journalFirst && entry - lib.journalFirst < lib.journal.size()) {
-    lib.journal[static_cast<size_t>(entry - lib.journalFirst)].status = static_cast<int32_t>(error.GetType());
-  }
+  lib.journal.setStatus(entry, static_cast<int32_t>(error.GetType()));
   return error;
 }
 
@@ -1281,9 +1273,7 @@ void resetLocked() {
   addDeviceLocked("Blackfly BFLY-PGE-23S6C", INTERFACE_GIGE, 1920, 1200, true, BUSSPEED_1000BASE_T,
                   17120003u);
   lib.failures.clear();
-  lib.journalFirst += lib.journal.size();
-  lib.journal.clear();
-  lib.epoch = Clock::now();
+  lib.journal.restart();
   lib.grabTimeoutMs = 5000;
   lib.fixedIntervalMs = 0.0;
   lib.framesToDrop = 0;

@@ -199,40 +199,29 @@ FLYCAPTURE2_API void fc2ControlScriptFrames(int32_t kind, int32_t count, int32_t
 
 FLYCAPTURE2_API int32_t fc2ControlJournalCount(void) {
   Locked locked;
-  return static_cast<int32_t>(library().journal.size());
+  return static_cast<int32_t>(library().journal.entries.size());
 }
 
 FLYCAPTURE2_API int32_t fc2ControlJournalEntry(int32_t index, char* text, int32_t capacity) {
   Locked locked;
-  const auto& journal = library().journal;
-  if (index < 0 || index >= static_cast<int32_t>(journal.size())) return -1;
-  const std::string& entry = journal[static_cast<size_t>(index)].text;
-  if (text != nullptr && capacity > 0) {
-    const size_t n = std::min(entry.size(), static_cast<size_t>(capacity) - 1);
-    std::memcpy(text, entry.data(), n);
-    text[n] = '\0';
-  }
-  return static_cast<int32_t>(entry.size());
+  return library().journal.copyText(index, text, capacity);
 }
 
 FLYCAPTURE2_API int64_t fc2ControlJournalTimeUs(int32_t index) {
   Locked locked;
-  const auto& journal = library().journal;
-  if (index < 0 || index >= static_cast<int32_t>(journal.size())) return -1;
-  return journal[static_cast<size_t>(index)].timeUs;
+  const CallJournal::Entry* entry = library().journal.at(index);
+  return entry != nullptr ? entry->timeUs : -1;
 }
 
 FLYCAPTURE2_API int32_t fc2ControlJournalStatus(int32_t index) {
   Locked locked;
-  const auto& journal = library().journal;
-  if (index < 0 || index >= static_cast<int32_t>(journal.size())) return -1;
-  return journal[static_cast<size_t>(index)].status;
+  const CallJournal::Entry* entry = library().journal.at(index);
+  return entry != nullptr ? entry->status : -1;
 }
 
 FLYCAPTURE2_API void fc2ControlJournalClear(void) {
   Locked locked;
   Library& lib = library();
-  lib.journalFirst += lib.journal.size();
   lib.journal.clear();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FlyCapture2.h"
+#include "call_journal.h"
 #include "scene_renderer.h"
 
 namespace FlyCapture2 {
@@ -101,12 +102,6 @@ struct Failure {
   int32_t count;  // -1: for ever
 };
 
-struct JournalEntry {
-  std::string text;
-  int64_t timeUs;
-  int32_t status;
-};
-
 struct Scripted {
   int32_t kind = 0;
   int32_t count = 0;
@@ -119,9 +114,7 @@ struct Library {
   std::vector<std::unique_ptr<Device>> devices;
   std::map<const CameraBase*, int32_t> objects;  // every live camera object and its device, or -1
   std::map<std::string, Failure> failures;
-  std::deque<JournalEntry> journal;
-  uint64_t journalFirst = 0;  // sequence number of journal.front()
-  Clock::time_point epoch = Clock::now();
+  CallJournal journal;
   int32_t grabTimeoutMs = 5000;
   double fixedIntervalMs = 0.0;
   int32_t framesToDrop = 0;

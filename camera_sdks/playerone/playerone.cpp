@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "PlayerOneCamera.h"
+#include "call_journal.h"
 #include "playerone_control.h"
 #include "scene_renderer.h"
 
@@ -67,20 +68,11 @@ struct Failure {
   int32_t count;  // -1: for ever
 };
 
-struct JournalEntry {
-  std::string text;
-  int64_t timeUs;
-  int32_t status;
-};
-
 // The SDK's state. One lock guards it all; POAGetImageData lets go of it while it waits.
 std::mutex lock;
 std::vector<std::unique_ptr<Camera>> cameras;
 std::map<std::string, Failure> failures;
-std::deque<JournalEntry> journal;
-uint64_t journalFirst = 0;  // sequence number of journal.front()
-constexpr size_t kJournalLimit = 100000;
-Clock::time_point epoch = Clock::now();
+CallJournal journal;
 double fixedIntervalMs = 0.0;
 int32_t framesToDrop = 0;
 bool defaultsMade = false;
@@ -196,9 +188,7 @@ void resetLocked() {
   addCameraLocked("Halley-M", 1936, 1096, 12, POA_BAYER_MONO, 1, 2.9, nullptr);
   addCameraLocked("Encke-C", 3096, 2080, 12, POA_BAYER_RG, 1, 2.4, nullptr);
   failures.clear();
-  journal.clear();
-  journalFirst = 0;
-  epoch = Clock::now();
+  journal.restart();
   fixedIntervalMs = 0.0;
   framesToDrop = 0;
   defaultsMade = true;
@@ -209,32 +199,8 @@ void ensureDefaults() {
   if (!defaultsMade) resetLocked();
 }
 
-// Notes the call in the journal and returns its sequence number, for the status.
-uint64_t note(const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
-
-uint64_t note(const char* format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  const int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - epoch).count();
-  journal.push_back({text, us, 0});
-  if (journal.size() > kJournalLimit) {
-    journal.pop_front();
-    ++journalFirst;
-  }
-  return journalFirst + journal.size() - 1;
-}
-
 int32_t finish(uint64_t sequence, int32_t status) {
-  if (sequence >= journalFirst && sequence - journalFirst < journal.size()) {
-    journal[static_cast<size_t>(sequence - journalFirst)].status = status;
-  }
+  journal.setStatus(sequence, status);
   return status;
 }
 
@@ -374,11 +340,11 @@ void fitRegion(Camera& camera) {
   camera.startY = std::max(0, std::min(camera.startY, maxH - camera.height));
 }
 
-#define POA_BEGIN(name, ...)                        \
-  std::lock_guard<std::mutex> guard(lock);          \
-  ensureDefaults();                                 \
-  const uint64_t call = note(name " " __VA_ARGS__); \
-  POAStatus injectedStatus = POA_OK;                \
+#define POA_BEGIN(name, ...)                               \
+  std::lock_guard<std::mutex> guard(lock);                 \
+  ensureDefaults();                                        \
+  const uint64_t call = journal.add(name " " __VA_ARGS__); \
+  POAStatus injectedStatus = POA_OK;                       \
   if (injected(name, &injectedStatus)) return finish(call, injectedStatus)
 
 }  // namespace
@@ -388,7 +354,7 @@ extern "C" {
 POA_API int32_t POAGetCameraCount(void) {
   std::lock_guard<std::mutex> guard(lock);
   ensureDefaults();
-  const uint64_t call = note("POAGetCameraCount");
+  const uint64_t call = journal.add("POAGetCameraCount");
   POAStatus status = POA_OK;
   if (injected("POAGetCameraCount", &status)) return finish(call, status);
   return finish(call, static_cast<int32_t>(cameras.size()));
@@ -556,7 +522,8 @@ POA_API POAStatus POAStopExposure(int32_t cameraId) {
 POA_API POAStatus POAGetImageData(int32_t cameraId, uint8_t* buffer, int32_t bufferSize, int32_t timeoutMs) {
   std::unique_lock<std::mutex> guard(lock);
   ensureDefaults();
-  const uint64_t call = note("POAGetImageData id=%d size=%d timeout=%d", cameraId, bufferSize, timeoutMs);
+  const uint64_t call =
+      journal.add("POAGetImageData id=%d size=%d timeout=%d", cameraId, bufferSize, timeoutMs);
   POAStatus status = POA_OK;
   if (injected("POAGetImageData", &status)) return finish(call, status);
   Camera* camera = nullptr;
@@ -767,36 +734,28 @@ POA_API void poaControlDropFrames(int32_t count) {
 
 POA_API int32_t poaControlJournalCount(void) {
   std::lock_guard<std::mutex> guard(lock);
-  return static_cast<int32_t>(journal.size());
+  return static_cast<int32_t>(journal.entries.size());
 }
 
 POA_API int32_t poaControlJournalEntry(int32_t index, char* text, int32_t capacity) {
   std::lock_guard<std::mutex> guard(lock);
-  if (index < 0 || index >= static_cast<int32_t>(journal.size())) return -1;
-  const std::string& entry = journal[static_cast<size_t>(index)].text;
-  if (text != nullptr && capacity > 0) {
-    const size_t n = std::min(entry.size(), static_cast<size_t>(capacity) - 1);
-    std::memcpy(text, entry.data(), n);
-    text[n] = '\0';
-  }
-  return static_cast<int32_t>(entry.size());
+  return journal.copyText(index, text, capacity);
 }
 
 POA_API int64_t poaControlJournalTimeUs(int32_t index) {
   std::lock_guard<std::mutex> guard(lock);
-  if (index < 0 || index >= static_cast<int32_t>(journal.size())) return -1;
-  return journal[static_cast<size_t>(index)].timeUs;
+  const CallJournal::Entry* entry = journal.at(index);
+  return entry != nullptr ? entry->timeUs : -1;
 }
 
 POA_API int32_t poaControlJournalStatus(int32_t index) {
   std::lock_guard<std::mutex> guard(lock);
-  if (index < 0 || index >= static_cast<int32_t>(journal.size())) return -1;
-  return journal[static_cast<size_t>(index)].status;
+  const CallJournal::Entry* entry = journal.at(index);
+  return entry != nullptr ? entry->status : -1;
 }
 
 POA_API void poaControlJournalClear(void) {
   std::lock_guard<std::mutex> guard(lock);
-  journalFirst += journal.size();
   journal.clear();
 }
 
