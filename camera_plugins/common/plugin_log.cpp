@@ -46,48 +46,35 @@ void sendString(JNIEnv* env, jobject obj, jmethodID method, const char* text) {
   env->DeleteLocalRef(str);
 }
 
+// One text line, with the value (if any) as logFromNative's second Java argument: the string
+// first, then the look-up, the call and the string's deletion, on every call.
+template <typename... Value>
+void sendLine(JNIEnv* env, jobject obj, const char* text, const char* descriptor, Value... value) {
+  jstring str = env->NewStringUTF(text);
+  if (str == nullptr) {
+    env->ExceptionClear();
+    return;
+  }
+  jmethodID method = findLogMethod(env, obj, descriptor);
+  if (method != nullptr) {
+    env->CallVoidMethod(obj, method, str, value...);
+    clearHostException(env);
+  }
+  env->DeleteLocalRef(str);
+}
+
 }  // namespace
 
 void logMessage(JNIEnv* env, jobject obj, const char* text) {
-  jstring str = env->NewStringUTF(text);
-  if (str == nullptr) {
-    env->ExceptionClear();
-    return;
-  }
-  jmethodID method = findLogMethod(env, obj, "(Ljava/lang/String;)V");
-  if (method != nullptr) {
-    env->CallVoidMethod(obj, method, str);
-    clearHostException(env);
-  }
-  env->DeleteLocalRef(str);
+  sendLine(env, obj, text, "(Ljava/lang/String;)V");
 }
 
 void logMessageWithValue(JNIEnv* env, jobject obj, const char* text, jint value) {
-  jstring str = env->NewStringUTF(text);
-  if (str == nullptr) {
-    env->ExceptionClear();
-    return;
-  }
-  jmethodID method = findLogMethod(env, obj, "(Ljava/lang/String;I)V");
-  if (method != nullptr) {
-    env->CallVoidMethod(obj, method, str, value);
-    clearHostException(env);
-  }
-  env->DeleteLocalRef(str);
+  sendLine(env, obj, text, "(Ljava/lang/String;I)V", value);
 }
 
 void logMessageWithDouble(JNIEnv* env, jobject obj, const char* text, double value) {
-  jstring str = env->NewStringUTF(text);
-  if (str == nullptr) {
-    env->ExceptionClear();
-    return;
-  }
-  jmethodID method = findLogMethod(env, obj, "(Ljava/lang/String;D)V");
-  if (method != nullptr) {
-    env->CallVoidMethod(obj, method, str, value);
-    clearHostException(env);
-  }
-  env->DeleteLocalRef(str);
+  sendLine(env, obj, text, "(Ljava/lang/String;D)V", value);
 }
 
 void logFormatted(JNIEnv* env, jobject obj, const char* format, ...) {
