@@ -132,18 +132,29 @@ JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_AltairCam_libCamNames(JNIEnv
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libInitCam(JNIEnv* env, jobject obj, jint index) {
+  // The earlier camera's sizes and buffer describe none of this camera's frames: until this open
+  // succeeds, a frame request finds no buffer and is refused before the SDK could overrun an
+  // array sized for the earlier camera.
+  ostravel.maxWidth = 0;
+  ostravel.maxHeight = 0;
+  ostravel.frameSize = 0;
+  ostravel.imageBuffer.reset();
+  ostravel.clipOnThisCamera = false;
   ostravel.cameraIndex = index;
   ostravel.cameraHandle = Altaircam_OpenByIndex(static_cast<uint32_t>(index));
   if (ostravel.cameraHandle == nullptr) {
     logMessage(env, obj, "could not init camera");
     return kFailure;
   }
-  ostravel.clipOnThisCamera = false;
   HAltaircam h = ostravel.cameraHandle;
-  if (failed(Altaircam_get_Resolution(h, 0, &ostravel.maxWidth, &ostravel.maxHeight))) {
+  int32_t width = 0;
+  int32_t height = 0;
+  if (failed(Altaircam_get_Resolution(h, 0, &width, &height))) {
     logMessage(env, obj, "could not retireve max image size");
     return kFailure;
   }
+  ostravel.maxWidth = width;
+  ostravel.maxHeight = height;
   if (failed(Altaircam_put_Option(h, kOptionRaw, 1))) {
     logMessage(env, obj, "could not set RAW mode");
     return kFailure;

@@ -282,6 +282,58 @@ TEST_F(Ostravel, OpeningKeepsSettingsOfEarlierCamera) {
   EXPECT_EQ(ostravel.frameTimeoutMs, 1800);
 }
 
+// A failed open of another camera, while the earlier one's buffer is still held: whatever step
+// failed, no array reaches the SDK until an open succeeds.
+struct ReopenFailure {
+  const char* what;
+  const char* function;  // SDK function to fail, or nullptr
+  int32_t option;        // option of Altaircam_put_Option to fail, or -1
+  int32_t maxWidth;      // what libGetMaxWidth gives after the failure
+  int32_t maxHeight;
+  const char* earlierSizeLine;  // the refusal of an array sized for the earlier camera
+};
+
+class OstravelFailedReopen : public Ostravel, public ::testing::WithParamInterface<ReopenFailure> {};
+
+TEST_P(OstravelFailedReopen, RefusesFramesUntilAnOpenSucceeds) {
+  const ReopenFailure& f = GetParam();
+  open(kMono);  // 1280 by 960, smaller than the colour camera's 1920 by 1080
+  if (f.function != nullptr) altairControlFailCall(f.function, ALTAIRCAM_E_FAIL, 1);
+  if (f.option >= 0) altairControlFailOption(f.option, ALTAIRCAM_E_FAIL, 1);
+  ASSERT_EQ(NATIVE(libInitCam, kColour), 3);
+  EXPECT_EQ(NATIVE(libGetMaxWidth), f.maxWidth);
+  EXPECT_EQ(NATIVE(libGetMaxHeight), f.maxHeight);
+  NATIVE(libStartAcquisition);  // where the SDK opened the camera, its frames now flow
+  forget();
+
+  // The SDK would write a whole 1920 by 1080 frame into the earlier camera's size.
+  jbyteArray earlierSize = jvm.newByteArray(1280 * 960);
+  jbyteArray newSize = jvm.newByteArray(1920 * 1080);
+  for (jboolean elements : {JNI_FALSE, JNI_TRUE}) {
+    EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, earlierSize, 0, elements), 3);
+    EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, newSize, 0, elements), 3);
+  }
+  EXPECT_EQ(jvm.logTexts(), (std::vector<std::string>{f.earlierSizeLine, "invalid memory", f.earlierSizeLine,
+                                                      "invalid memory"}));
+  EXPECT_TRUE(sdkCalls("Altaircam_WaitImageV3").empty());
+
+  NATIVE(libCloseCam);
+  open(kColour);
+  ASSERT_EQ(NATIVE(libStartAcquisition), 0);
+  forget();
+  EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, earlierSize, 0, JNI_FALSE), 3);
+  EXPECT_EQ(jvm.logTexts(), std::vector<std::string>{"invalid payload size"});
+  EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, newSize, 0, JNI_FALSE), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ostravel, OstravelFailedReopen,
+    ::testing::Values(ReopenFailure{"NoHandle", "Altaircam_OpenByIndex", -1, 0, 0, "invalid memory"},
+                      ReopenFailure{"NoMaxSize", "Altaircam_get_Resolution", -1, 0, 0, "invalid memory"},
+                      ReopenFailure{"NoRawMode", nullptr, ALTAIRCAM_OPTION_RAW, 1920, 1080,
+                                    "invalid payload size"}),
+    [](const ::testing::TestParamInfo<ReopenFailure>& info) { return std::string(info.param.what); });
+
 TEST_F(Ostravel, RegionOfEarlierCameraDoesNotLetAShortArrayBeOverrun) {
   open(kMono);
   ASSERT_EQ(NATIVE(libSetClip, 0, 0, 10, 5), 0);
