@@ -28,6 +28,15 @@ jstring newString(JNIEnv* env, const char* text) {
   return str;
 }
 
+// Asks the open camera for 16-bit or 8-bit samples; a refusal is logged.
+bool sendSampleDepth(JNIEnv* env, jobject obj, bool sixteenBit) {
+  if (failed(Altaircam_put_Option(ostravel.cameraHandle, kOptionSampleDepth, sixteenBit ? 1 : 0))) {
+    logMessage(env, obj, "could not set video mode");
+    return false;
+  }
+  return true;
+}
+
 // Reads the white-balance triple whole; the kept triple changes only when the read succeeds.
 bool readWhiteBalance() {
   if (!cameraOpen()) return false;
@@ -161,6 +170,9 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libInitCam(JNIEnv* en
   }
   if (failed(Altaircam_put_AutoExpoEnable(h, 0))) logMessage(env, obj, "could not disable autooexposure");
   if (failed(Altaircam_put_Option(h, kOptionFan, 1))) logMessage(env, obj, "could not enable fan");
+  // A kept 16-bit mode must reach the new camera, which starts in 8 bits: otherwise it would fill
+  // arrays sized for 16-bit samples only half.
+  if (ostravel.sixteenBit && !sendSampleDepth(env, obj, true)) ostravel.sixteenBit = false;
   if (!allocImageBuffer(env, obj)) {
     logMessage(env, obj, "Could not allocate image buffer");
     return kFailure;
@@ -213,10 +225,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libEnableBinning(JNIE
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libSetVideoMode(JNIEnv* env, jobject obj,
                                                                            jint mode) {
   if (!cameraOpen()) return kFailure;
-  if (failed(Altaircam_put_Option(ostravel.cameraHandle, kOptionSampleDepth, mode == 2 ? 1 : 0))) {
-    logMessage(env, obj, "could not set video mode");
-    return kFailure;
-  }
+  if (!sendSampleDepth(env, obj, mode == 2)) return kFailure;
   ostravel.sixteenBit = mode == 2;
   if (!allocImageBuffer(env, obj)) {
     logMessage(env, obj, "Could not allocate image buffer");

@@ -268,18 +268,54 @@ TEST_F(Ostravel, ClosingSwitchesFanOffClosesAndDropsBufferEvenWhenFanRefuses) {
   EXPECT_TRUE(jvm.logs().empty());
 }
 
-TEST_F(Ostravel, OpeningKeepsSettingsOfEarlierCamera) {
+TEST_F(Ostravel, OpeningKeepsSettingsOfEarlierCameraAndSendsTheKeptSixteenBitMode) {
   open(kColour);
   ASSERT_EQ(NATIVE(libSetClip, 0, 0, 64, 32), 0);
   ASSERT_EQ(NATIVE(libSetVideoMode, 2), 0);
   ASSERT_EQ(NATIVE(libSetValue, 1, 900000), 0);
   NATIVE(libCloseCam);
-  open(kMono);
+  forget();
+  ASSERT_EQ(NATIVE(libInitCam, kMono), 0);
+  EXPECT_EQ(sdkJournal(),
+            (std::vector<std::string>{"Altaircam_OpenByIndex 0", "Altaircam_get_Resolution 0",
+                                      "Altaircam_put_Option 4 1", "Altaircam_put_AutoExpoEnable 0",
+                                      "Altaircam_put_Option 7 1", "Altaircam_put_Option 6 1"}))
+      << "the sample depth is sent before the buffer is sized";
+  EXPECT_EQ(plugintest::hostLog(jvm),
+            (std::vector<std::string>{"could not enable fan", "Allocating image buffer",
+                                      "buffer size: |" + std::to_string(1280 * 960 * 2)}));
   EXPECT_EQ(NATIVE(libGetWidth), 64);
   EXPECT_EQ(NATIVE(libGetHeight), 32);
   EXPECT_TRUE(ostravel.sixteenBit);
-  EXPECT_EQ(ostravel.frameSize, 1280 * 960 * 2);
   EXPECT_EQ(ostravel.frameTimeoutMs, 1800);
+  int32_t depth = 0;
+  Altaircam_get_Option(altairControlOpenCamera(), ALTAIRCAM_OPTION_BITDEPTH, &depth);
+  EXPECT_EQ(depth, 1) << "the new camera delivers 16-bit samples";
+
+  // A 16-bit frame fills the whole array, not its first half.
+  ASSERT_EQ(NATIVE(libSetClip, 0, 0, 10, 5), 0);
+  ASSERT_EQ(NATIVE(libStartAcquisition), 0);
+  jbyteArray frame = jvm.newByteArray(100, 0);
+  ASSERT_EQ(NATIVE(libAcquireSingleFrame, 0, frame, 0, JNI_FALSE), 0);
+  const std::vector<jbyte>& bytes = jvm.bytes(frame);
+  int nonZeroInSecondHalf = 0;
+  for (size_t i = 50; i < 100; ++i) nonZeroInSecondHalf += bytes[i] != 0;
+  EXPECT_GT(nonZeroInSecondHalf, 0);
+}
+
+TEST_F(Ostravel, KeptSixteenBitModeThatTheNewCameraRefusesIsLoggedAndTheOpenGoesOnInEightBits) {
+  open(kColour);
+  ASSERT_EQ(NATIVE(libSetVideoMode, 2), 0);
+  NATIVE(libCloseCam);
+  forget();
+  altairControlFailOption(ALTAIRCAM_OPTION_BITDEPTH, ALTAIRCAM_E_NOTIMPL, 1);
+  EXPECT_EQ(NATIVE(libInitCam, kColour), 0);
+  EXPECT_EQ(sdkCalls("Altaircam_put_Option 6"), std::vector<std::string>{"Altaircam_put_Option 6 1"});
+  EXPECT_EQ(plugintest::hostLog(jvm),
+            (std::vector<std::string>{"could not set video mode", "Allocating image buffer",
+                                      "buffer size: |" + std::to_string(1920 * 1080)}));
+  EXPECT_FALSE(ostravel.sixteenBit);
+  EXPECT_EQ(ostravel.frameSize, 1920 * 1080);
 }
 
 // A failed open of another camera, while the earlier one's buffer is still held: whatever step
