@@ -425,11 +425,17 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libSetValue(JNIEnv*, 
       result = Altaircam_put_Gamma(h, value);
       break;
     case 3:
-    case 4:
-      ostravel.whiteBalanceGains[id == 3 ? 0 : 2] = value;
+    case 4: {
       if (!cameraOpen()) return kFailure;
-      result = Altaircam_put_WhiteBalanceGain(h, ostravel.whiteBalanceGains);
+      // Kept only once the camera took it, so that a refused entry does not travel again with
+      // the next change of the other one.
+      int32_t gains[3];
+      std::memcpy(gains, ostravel.whiteBalanceGains, sizeof gains);
+      gains[id == 3 ? 0 : 2] = value;
+      result = Altaircam_put_WhiteBalanceGain(h, gains);
+      if (!failed(result)) std::memcpy(ostravel.whiteBalanceGains, gains, sizeof gains);
       break;
+    }
     case 5:
       if (!cameraOpen()) return kFailure;
       result = Altaircam_put_Brightness(h, value);

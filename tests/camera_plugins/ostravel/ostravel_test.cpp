@@ -636,6 +636,28 @@ TEST_F(Ostravel, WhiteBalanceIsWrittenAsTheWholeTripleLastReadOrWritten) {
   EXPECT_EQ(NATIVE(libGetValue, 4), -3);
 }
 
+TEST_F(Ostravel, WhiteBalanceEntryIsKeptOnlyWhenTheCameraTookIt) {
+  open(kColour);
+  ASSERT_EQ(NATIVE(libSetValue, 3, 10), 0);
+  EXPECT_EQ(NATIVE(libSetValue, 4, 200), 3) << "beyond the camera's 127";
+  EXPECT_EQ(NATIVE(libSetValue, 3, 20), 0) << "the refused blue gain does not travel again";
+  altairControlFailCall("Altaircam_put_WhiteBalanceGain", ALTAIRCAM_E_FAIL, 1);
+  EXPECT_EQ(NATIVE(libSetValue, 3, 30), 3);
+  EXPECT_EQ(NATIVE(libSetValue, 4, -5), 0);
+  EXPECT_EQ(sdkCalls("Altaircam_put_WhiteBalanceGain"),
+            (std::vector<std::string>{
+                "Altaircam_put_WhiteBalanceGain 10 0 0", "Altaircam_put_WhiteBalanceGain 10 0 200",
+                "Altaircam_put_WhiteBalanceGain 20 0 0", "Altaircam_put_WhiteBalanceGain 30 0 0",
+                "Altaircam_put_WhiteBalanceGain 20 0 -5"}));
+
+  NATIVE(libCloseCam);
+  EXPECT_EQ(NATIVE(libSetValue, 4, 7), 3) << "no camera";
+  EXPECT_EQ(ostravel.whiteBalanceGains[0], 20);
+  EXPECT_EQ(ostravel.whiteBalanceGains[1], 0);
+  EXPECT_EQ(ostravel.whiteBalanceGains[2], -5);
+  EXPECT_TRUE(jvm.logs().empty());
+}
+
 TEST_F(Ostravel, EveryReadingOfWhiteBalanceRefreshesTheTriple) {
   open(kColour);
   HAltaircam h = altairControlOpenCamera();
