@@ -46,18 +46,33 @@ bool readWhiteBalance() {
   return true;
 }
 
-// The readings that decide libIsAvailable of ids 0 to 6, with the line logged when one fails.
+// The SDK's range of the gain (id 0) or the exposure (id 1); false when it cannot be read.
+bool readSdkRange(jint id, jint* minimum, jint* maximum) {
+  if (!cameraOpen()) return false;
+  HAltaircam h = ostravel.cameraHandle;
+  if (id == 0) {
+    uint16_t lo = 0, hi = 0, def = 0;
+    if (failed(Altaircam_get_ExpoAGainRange(h, &lo, &hi, &def))) return false;
+    *minimum = lo;
+    *maximum = hi;
+    return true;
+  }
+  uint32_t lo = 0, hi = 0, def = 0;
+  if (failed(Altaircam_get_ExpTimeRange(h, &lo, &hi, &def))) return false;
+  *minimum = static_cast<jint>(lo);
+  *maximum = static_cast<jint>(hi);
+  return true;
+}
+
+// The readings that decide libIsAvailable of ids 0 to 6.
 bool propertyReadable(jint id) {
   if (!cameraOpen()) return false;
   HAltaircam h = ostravel.cameraHandle;
   switch (id) {
-    case 0: {
-      uint16_t lo = 0, hi = 0, def = 0;
-      return !failed(Altaircam_get_ExpoAGainRange(h, &lo, &hi, &def));
-    }
+    case 0:
     case 1: {
-      uint32_t lo = 0, hi = 0, def = 0;
-      return !failed(Altaircam_get_ExpTimeRange(h, &lo, &hi, &def));
+      jint lo = 0, hi = 0;
+      return readSdkRange(id, &lo, &hi);
     }
     case 2: {
       int32_t gamma = 0;
@@ -79,36 +94,41 @@ bool propertyReadable(jint id) {
   }
 }
 
-const char* unsupportedLine(jint id) {
+// The line that libIsAvailable logs when property id (0 to 6) cannot be read.
+constexpr const char* kUnsupportedLines[] = {"no gain supported !",         "no exposure supported !",
+                                             "no gamma supported !",        "no whitebalance supported !",
+                                             "no whitebalance supported !", "no brightness supported !",
+                                             "no speed supported !"};
+
+// The fixed range of ids 2 to 5; false for every other id.
+bool fixedRange(jint id, jint* minimum, jint* maximum) {
   switch (id) {
-    case 0:
-      return "no gain supported !";
-    case 1:
-      return "no exposure supported !";
     case 2:
-      return "no gamma supported !";
+      *minimum = 20;
+      *maximum = 180;
+      return true;
     case 3:
     case 4:
-      return "no whitebalance supported !";
+      *minimum = -127;
+      *maximum = 127;
+      return true;
     case 5:
-      return "no brightness supported !";
+      *minimum = -64;
+      *maximum = 64;
+      return true;
     default:
-      return "no speed supported !";
+      return false;
   }
 }
 
-// The fixed range of a property, given only while the SDK can read it.
-jint fixedRangeEnd(jint id, bool minimum) {
-  if (!propertyReadable(id)) return 0;
-  switch (id) {
-    case 2:
-      return minimum ? 20 : 180;
-    case 3:
-    case 4:
-      return minimum ? -127 : 127;
-    default:  // 5
-      return minimum ? -64 : 64;
-  }
+// One end of a property's range: the SDK's for ids 0 and 1, the fixed one of ids 2 to 5 while the
+// SDK can read the property, else 0.
+jint rangeEnd(jint id, bool minimum) {
+  jint lo = 0, hi = 0;
+  const bool known =
+      id == 0 || id == 1 ? readSdkRange(id, &lo, &hi) : fixedRange(id, &lo, &hi) && propertyReadable(id);
+  if (!known) return 0;
+  return minimum ? lo : hi;
 }
 
 }  // namespace
@@ -317,7 +337,7 @@ JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_AltairCam_libIsAvailable(JN
   if (id < 0 || id > 6) return JNI_FALSE;
   if (!cameraOpen()) return JNI_FALSE;
   if (propertyReadable(id)) return JNI_TRUE;
-  logMessage(env, obj, unsupportedLine(id));
+  logMessage(env, obj, kUnsupportedLines[id]);
   return JNI_FALSE;
 }
 
@@ -357,76 +377,34 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libGetValue(JNIEnv*, 
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libGetMin(JNIEnv*, jobject, jint id) {
-  switch (id) {
-    case 0: {
-      uint16_t lo = 0, hi = 0, def = 0;
-      if (!cameraOpen() || failed(Altaircam_get_ExpoAGainRange(ostravel.cameraHandle, &lo, &hi, &def)))
-        return 0;
-      return lo;
-    }
-    case 1: {
-      uint32_t lo = 0, hi = 0, def = 0;
-      if (!cameraOpen() || failed(Altaircam_get_ExpTimeRange(ostravel.cameraHandle, &lo, &hi, &def)))
-        return 0;
-      return static_cast<jint>(lo);
-    }
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-      return fixedRangeEnd(id, true);
-    default:  // 6 starts at 0 without asking the SDK
-      return 0;
-  }
+  return rangeEnd(id, true);  // 6 starts at 0 without asking the SDK
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libGetMax(JNIEnv*, jobject, jint id) {
-  switch (id) {
-    case 0: {
-      uint16_t lo = 0, hi = 0, def = 0;
-      if (!cameraOpen() || failed(Altaircam_get_ExpoAGainRange(ostravel.cameraHandle, &lo, &hi, &def)))
-        return 0;
-      return hi;
-    }
-    case 1: {
-      uint32_t lo = 0, hi = 0, def = 0;
-      if (!cameraOpen() || failed(Altaircam_get_ExpTimeRange(ostravel.cameraHandle, &lo, &hi, &def)))
-        return 0;
-      return static_cast<jint>(hi);
-    }
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-      return fixedRangeEnd(id, false);
-    case 6:
-      return cameraOpen() ? Altaircam_get_MaxSpeed(ostravel.cameraHandle) : 0;
-    default:
-      return 0;
-  }
+  if (id == 6) return cameraOpen() ? Altaircam_get_MaxSpeed(ostravel.cameraHandle) : 0;
+  return rangeEnd(id, false);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libSetValue(JNIEnv*, jobject, jint id,
                                                                        jint value) {
+  const bool hasSetter = (id >= 0 && id <= 6) || id == 11;
+  if (!hasSetter) return kSuccess;  // nothing to set
+  if (!cameraOpen()) return kFailure;
   HAltaircam h = ostravel.cameraHandle;
   AltaircamResult result = 0;
   switch (id) {
     case 0:
-      if (!cameraOpen()) return kFailure;
       result = Altaircam_put_ExpoAGain(h, static_cast<uint16_t>(value));
       break;
     case 1:
-      if (!cameraOpen()) return kFailure;
       result = Altaircam_put_ExpoTime(h, static_cast<uint32_t>(value));
       if (!failed(result)) ostravel.frameTimeoutMs = frameTimeoutFor(value);
       break;
     case 2:
-      if (!cameraOpen()) return kFailure;
       result = Altaircam_put_Gamma(h, value);
       break;
     case 3:
     case 4: {
-      if (!cameraOpen()) return kFailure;
       // Kept only once the camera took it, so that a refused entry does not travel again with
       // the next change of the other one.
       int32_t gains[3];
@@ -437,19 +415,14 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libSetValue(JNIEnv*, 
       break;
     }
     case 5:
-      if (!cameraOpen()) return kFailure;
       result = Altaircam_put_Brightness(h, value);
       break;
     case 6:
-      if (!cameraOpen()) return kFailure;
       result = Altaircam_put_Speed(h, static_cast<uint16_t>(value));
       break;
     case 11:
-      if (!cameraOpen()) return kFailure;
       result = Altaircam_put_Temperature(h, static_cast<int16_t>(static_cast<uint16_t>(value)));
       break;
-    default:
-      return kSuccess;  // nothing to set
   }
   return failed(result) ? kFailure : kSuccess;
 }
