@@ -51,7 +51,11 @@ bool allocImageBuffer(JNIEnv* env, jobject obj) {
 }
 
 int32_t frameTimeoutFor(jint exposureUs, bool automatic) {
-  return automatic ? 60000 : exposureUs / 500 + 500;
+  if (automatic) return 60000;
+  // Never below 0: the SDK may take a negative time-out as a wait without end, and the host's
+  // array stays pinned for the whole wait.
+  const int32_t timeoutMs = exposureUs / 500 + 500;
+  return timeoutMs < 0 ? 0 : timeoutMs;
 }
 
 void buildCameraNameList(char* text, size_t capacity) {

@@ -39,7 +39,7 @@ bool findConfigAttributes(POAConfig config, POAConfigAttributes* attributes);
 bool allocImageBuffer(JNIEnv* env, jobject obj);
 
 // The frame time-out after the exposure was set: 60000 ms with automatic exposure, otherwise
-// about twice the exposure plus half a second.
+// about twice the exposure plus half a second, but never below 0.
 int32_t frameTimeoutFor(jint exposureUs, bool automatic);
 
 // The camera list: every readable camera's model name followed by "!!", within 499 characters;

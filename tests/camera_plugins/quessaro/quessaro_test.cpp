@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -457,6 +458,22 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TimeoutCase{100000, false, false, 700}, TimeoutCase{999, false, false, 501},
                     TimeoutCase{499, false, false, 500}, TimeoutCase{5000, true, false, 60000},
                     TimeoutCase{100000, false, true, 700}, TimeoutCase{20, true, true, 60000}));
+
+// An exposure far enough below zero would give a negative wait, which an SDK may take as no end
+// at all while the host's array is pinned.
+class QuessaroNegativeExposure : public Quessaro, public testing::WithParamInterface<jint> {};
+
+TEST_P(QuessaroNegativeExposure, GivesATimeoutOfZeroThatReachesTheSdk) {
+  startWith(16, 12, 0);
+  Q(libSetValue)(env(), obj(), 1, GetParam(), JNI_FALSE);
+  EXPECT_EQ(quessaro.frameTimeoutMs, 0);
+  forget();
+  acquire(jvm.newByteArray(192));  // a frame may or may not be there at once
+  EXPECT_EQ(sdkJournal(), Strings{"POAGetImageData id=100 size=192 timeout=0"});
+}
+
+INSTANTIATE_TEST_SUITE_P(BelowMinus250000, QuessaroNegativeExposure,
+                         testing::Values(-250000, -250500, -1000000, std::numeric_limits<jint>::min()));
 
 TEST_F(Quessaro, OtherPropertiesLeaveTheTimeoutAlone) {
   open();
