@@ -12,12 +12,12 @@
 namespace {
 
 // The SDK's records carry their flags in the low byte of an int.
-jboolean flag(POABool value) {
+jboolean lowByteFlag(POABool value) {
   return (value & 0xFF) != 0 ? JNI_TRUE : JNI_FALSE;
 }
 
 jboolean usb3() {
-  return flag(quessaro.cameraProperties.isUsb3Speed);
+  return lowByteFlag(quessaro.cameraProperties.isUsb3Speed);
 }
 
 jstring unknownText(JNIEnv* env) {
@@ -258,7 +258,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libGetBitDepth(JNIEnv*
 }
 
 JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Quessaro_libIsColorCam(JNIEnv*, jobject) {
-  return flag(quessaro.cameraProperties.isColorCamera);
+  return lowByteFlag(quessaro.cameraProperties.isColorCamera);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libBayerPattern(JNIEnv*, jobject) {
