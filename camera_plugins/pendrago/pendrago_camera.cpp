@@ -117,7 +117,20 @@ unsigned int maxPacketSize() {
   }
 }
 
+unsigned int currentPacketSize() {
+  Camera* camera = getCam();
+  if (camera == nullptr) return 0;
+  Format7ImageSettings settings;
+  unsigned int size = 0;
+  float percentage = 0.0f;
+  camera->GetFormat7Configuration(&settings, &size, &percentage);
+  return size;
+}
+
 unsigned int packetSizeSearch() {
+  // A camera that captures cannot start a trial capture, and a failed trial would end ours: keep
+  // the packet size that carries the running capture.
+  if (pendrago.capturing) return currentPacketSize();
   const unsigned int unit = pendrago.format7PacketInfo.unitBytesPerPacket;
   unsigned int size = pendrago.format7PacketInfo.recommendedBytesPerPacket;
   Camera* camera = getCam();

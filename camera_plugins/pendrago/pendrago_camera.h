@@ -80,6 +80,9 @@ bool validateFormat7(const FlyCapture2::Format7ImageSettings& settings);
 unsigned int packetSize();
 unsigned int maxPacketSize();
 unsigned int packetSizeSearch();
+// The packet size of the Format7 configuration in use, as the library reports it; 0 when it
+// cannot say. Not recorded.
+unsigned int currentPacketSize();
 
 // The image settings in use applied to the camera (GigE settings, or Format7 settings with
 // packetSize()); not recorded. False when the library refused them or there is no camera.

@@ -136,7 +136,7 @@ jint setGigEBinning(JNIEnv* env, jobject obj, bool on, Mode mode) {
   return kSuccess;
 }
 
-jint setFormat7Binning(JNIEnv* env, jobject obj, bool on, Mode mode) {
+jint setFormat7Binning(JNIEnv* env, jobject obj, Mode mode) {
   Camera* camera = getCam();
   if (camera == nullptr) return kNotFound;
   pendrago.format7Info.mode = mode;
@@ -154,7 +154,8 @@ jint setFormat7Binning(JNIEnv* env, jobject obj, bool on, Mode mode) {
   if (failed(pendrago.lastError)) return kNotFound;
   // The next libSetClip or libSetVideoMode takes the mode to the camera.
   pendrago.format7Settings.mode = mode;
-  pendrago.binningEnabled = on;
+  // What the camera will bin, not what was asked: after the fall-back the frames are unbinned.
+  pendrago.binningEnabled = mode == MODE_1;
   return kSuccess;
 }
 
@@ -205,6 +206,9 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
   } else {
     pendrago.currentCamera.reset(new Camera());
   }
+  // The previous camera's packet figures may not suit this one's bus: open as a fresh process
+  // would, with packet size 0, until a validation of this camera fills them.
+  pendrago.format7PacketInfo = Format7PacketInfo();
   CameraBase* camera = pendrago.currentCamera.get();
   if (recordFailed(camera->Connect(&guid))) return kNotFound;
   if (recordFailed(camera->GetCameraInfo(&pendrago.cameraInfo))) return kNotFound;
@@ -295,12 +299,13 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libEnableBinning(JNIEn
                                                                            jboolean on) {
   const bool enable = on != JNI_FALSE;
   const Mode mode = enable ? MODE_1 : mapMode(pendrago.requestedMode);
-  return pendrago.isGigE ? setGigEBinning(env, obj, enable, mode) : setFormat7Binning(env, obj, enable, mode);
+  return pendrago.isGigE ? setGigEBinning(env, obj, enable, mode) : setFormat7Binning(env, obj, mode);
 }
 
 JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libIsBinningEnabled(JNIEnv*, jobject) {
-  // The mode in use, on GigE cameras too: a GigE camera never changes format7Info.
-  return modeInUse() == MODE_1 ? JNI_TRUE : JNI_FALSE;
+  // A GigE camera answers as its maxima do, without asking the camera.
+  const bool binning = pendrago.isGigE ? pendrago.binningEnabled : pendrago.format7Info.mode == MODE_1;
+  return binning ? JNI_TRUE : JNI_FALSE;
 }
 
 // Region and sample depth.
@@ -382,14 +387,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetPacketSizeRecomm
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetCurrentPacketSize(JNIEnv*, jobject) {
-  if (pendrago.isGigE) return 0;
-  Camera* camera = getCam();
-  if (camera == nullptr) return 0;
-  Format7ImageSettings settings;
-  unsigned int size = 0;
-  float percentage = 0.0f;
-  camera->GetFormat7Configuration(&settings, &size, &percentage);
-  return static_cast<jint>(size);
+  return pendrago.isGigE ? 0 : static_cast<jint>(currentPacketSize());
 }
 
 }  // extern "C"
