@@ -22,7 +22,7 @@ void fireSoftwareTrigger(JNIEnv* env, jobject obj) {
 
 // The copy form: the length is read before the array is pinned, and a frame that does not fill
 // the array exactly is refused without pinning it. True when the frame was copied.
-bool copyFrameToArray(JNIEnv* env, jobject, const Image& image, jbyteArray frame) {
+bool copyFrameToArray(JNIEnv* env, const Image& image, jbyteArray frame) {
   if (frame != nullptr) {
     const jsize length = env->GetArrayLength(frame);
     const unsigned char* data = image.GetData();
@@ -44,10 +44,21 @@ PropertyInfo infoOf(jint id) {
   return fetchPropertyInfoByType(type);
 }
 
-Property propertyOf(jint id) {
+// False, with the record of a property the camera lacks, when the id names none.
+bool fetchProperty(jint id, Property* property) {
   PropertyType type = BRIGHTNESS;
-  if (!propertyTypeOf(id, &type)) return Property();
-  return fetchPropertyByType(type);
+  if (!propertyTypeOf(id, &type)) {
+    *property = Property();
+    return false;
+  }
+  *property = fetchPropertyByType(type);
+  return true;
+}
+
+Property propertyOf(jint id) {
+  Property property;
+  fetchProperty(id, &property);
+  return property;
 }
 
 jboolean truth(bool value) {
@@ -100,7 +111,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libAcquireSingleFrame(
     ++pendrago.lostFrames;
     return kFailure;
   }
-  return copyFrameToArray(env, obj, image, frame) ? kSuccess : kFailure;
+  return copyFrameToArray(env, image, frame) ? kSuccess : kFailure;
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetLostFrames(JNIEnv*, jobject) {
@@ -178,9 +189,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetMax(JNIEnv*, job
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetValue(JNIEnv*, jobject, jint id, jint value) {
-  PropertyType type = BRIGHTNESS;
-  if (!propertyTypeOf(id, &type)) return kFailure;
-  Property property = fetchPropertyByType(type);
+  Property property;
+  if (!fetchProperty(id, &property)) return kFailure;
   property.absControl = false;
   if (id == 11) {
     property.valueB = static_cast<unsigned int>(value);
@@ -209,9 +219,8 @@ JNIEXPORT jfloat JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetAbsMax(JNIEnv*
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetAbsValue(JNIEnv*, jobject, jint id,
                                                                          jfloat value) {
-  PropertyType type = BRIGHTNESS;
-  if (!propertyTypeOf(id, &type)) return kFailure;
-  Property property = fetchPropertyByType(type);
+  Property property;
+  if (!fetchProperty(id, &property)) return kFailure;
   property.absControl = true;
   property.absValue = value;
   return setProperty(property);

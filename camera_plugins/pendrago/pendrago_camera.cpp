@@ -100,6 +100,8 @@ bool validateFormat7(const Format7ImageSettings& settings) {
   return valid;
 }
 
+namespace {
+
 unsigned int maxPacketSize() {
   const unsigned int recommended = pendrago.format7PacketInfo.recommendedBytesPerPacket;
   if (!isSickFlea3() || pendrago.cameraInfo.maximumBusSpeed != BUSSPEED_S400) return recommended;
@@ -118,6 +120,9 @@ unsigned int maxPacketSize() {
 }
 
 unsigned int packetSizeSearch() {
+  // A camera that captures cannot start a trial capture, and a failed trial would end ours: keep
+  // the packet size that carries the running capture.
+  if (pendrago.capturing) return currentPacketSize();
   const unsigned int unit = pendrago.format7PacketInfo.unitBytesPerPacket;
   unsigned int size = pendrago.format7PacketInfo.recommendedBytesPerPacket;
   Camera* camera = getCam();
@@ -132,6 +137,18 @@ unsigned int packetSizeSearch() {
     stopCapture();
     return size;
   }
+  return size;
+}
+
+}  // namespace
+
+unsigned int currentPacketSize() {
+  Camera* camera = getCam();
+  if (camera == nullptr) return 0;
+  Format7ImageSettings settings;
+  unsigned int size = 0;
+  float percentage = 0.0f;
+  camera->GetFormat7Configuration(&settings, &size, &percentage);
   return size;
 }
 
@@ -168,9 +185,9 @@ bool applyImageSettings() {
 jint getCameraInfo(unsigned int index) {
   BusManager busManager;
   PGRGuid guid;
-  if (recordFailed(busManager.GetCameraFromIndex(index, &guid))) return kNotFound;
+  if (recordFailed(busManager.GetCameraFromIndex(index, &guid))) return kCameraRefused;
   InterfaceType type = INTERFACE_UNKNOWN;
-  if (recordFailed(busManager.GetInterfaceTypeFromGuid(&guid, &type))) return kNotFound;
+  if (recordFailed(busManager.GetInterfaceTypeFromGuid(&guid, &type))) return kCameraRefused;
   pendrago.isGigE = type == INTERFACE_GIGE;
   pendrago.currentCamera.reset();  // the object it replaces goes first
   if (pendrago.isGigE) {
@@ -179,9 +196,9 @@ jint getCameraInfo(unsigned int index) {
     pendrago.currentCamera.reset(new Camera());
   }
   CameraBase* camera = pendrago.currentCamera.get();
-  if (recordFailed(camera->Connect(&guid))) return kNotFound;
-  if (recordFailed(camera->GetCameraInfo(&pendrago.cameraInfo))) return kNotFound;
-  if (recordFailed(camera->Disconnect())) return kNotFound;
+  if (recordFailed(camera->Connect(&guid))) return kCameraRefused;
+  if (recordFailed(camera->GetCameraInfo(&pendrago.cameraInfo))) return kCameraRefused;
+  if (recordFailed(camera->Disconnect())) return kCameraRefused;
   return kSuccess;
 }
 

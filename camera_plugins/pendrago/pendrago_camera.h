@@ -43,7 +43,7 @@ extern PendragoState pendrago;
 
 // Result codes of the native methods.
 constexpr jint kSuccess = 0;
-constexpr jint kNotFound = 1;  // no camera found, or it could not be reached, identified or switched
+constexpr jint kCameraRefused = 1;  // no camera found, or it refused to be reached, identified or switched
 constexpr jint kFailure = 3;
 
 // Copies a call's Error into lastError and tells whether it failed.
@@ -78,8 +78,9 @@ bool propertyTypeOf(jint id, FlyCapture2::PropertyType* type);
 // Format7: validation (recorded; refreshes format7PacketInfo) and the packet size to apply.
 bool validateFormat7(const FlyCapture2::Format7ImageSettings& settings);
 unsigned int packetSize();
-unsigned int maxPacketSize();
-unsigned int packetSizeSearch();
+// The packet size of the Format7 configuration in use, as the library reports it; 0 when it
+// cannot say. Not recorded.
+unsigned int currentPacketSize();
 
 // The image settings in use applied to the camera (GigE settings, or Format7 settings with
 // packetSize()); not recorded. False when the library refused them or there is no camera.

@@ -65,6 +65,38 @@ Mode modeInUse() {
   return mapMode(pendrago.format7Info.mode);
 }
 
+// The image settings and size information of the format family in use.
+struct ImageFormat {
+  unsigned int width;
+  unsigned int height;
+  unsigned int maxWidth;
+  unsigned int maxHeight;
+  unsigned int imageHStep;
+  unsigned int imageVStep;
+  unsigned int offsetHStep;
+  unsigned int offsetVStep;
+};
+
+// GigE and Format7 records name these figures alike.
+template <typename Settings, typename Info>
+ImageFormat formatOf(const Settings& settings, const Info& info) {
+  return {settings.width,      settings.height,     info.maxWidth,        info.maxHeight,
+          info.imageHStepSize, info.imageVStepSize, info.offsetHStepSize, info.offsetVStepSize};
+}
+
+ImageFormat formatInUse() {
+  return pendrago.isGigE ? formatOf(pendrago.gigEImageSettings, pendrago.gigEImageSettingsInfo)
+                         : formatOf(pendrago.format7Settings, pendrago.format7Info);
+}
+
+// The largest width or height that the host may ask for: halved on a binning GigE camera, fixed
+// on the sick Flea3, whose own figures do not hold.
+jint largest(unsigned int maximum, jint sickSize) {
+  if (pendrago.isGigE) return static_cast<jint>(pendrago.binningEnabled ? maximum / 2 : maximum);
+  if (isSickFlea3()) return pendrago.binningEnabled ? sickSize / 2 : sickSize;
+  return static_cast<jint>(maximum);
+}
+
 jint setGigEClip(jint x, jint y, jint width, jint height) {
   GigEImageSettings& settings = pendrago.gigEImageSettings;
   settings.offsetX = static_cast<unsigned int>(x);
@@ -131,14 +163,14 @@ jint setGigEBinning(JNIEnv* env, jobject obj, bool on, Mode mode) {
   logMessageWithDouble(env, obj, "binning mode: ", static_cast<double>(mode));
   logMessageWithDouble(env, obj, "video mode: ", static_cast<double>(pendrago.requestedMode));
   GigECamera* camera = getGigECam();
-  if (camera == nullptr || recordFailed(camera->SetGigEImagingMode(mode))) return kNotFound;
+  if (camera == nullptr || recordFailed(camera->SetGigEImagingMode(mode))) return kCameraRefused;
   pendrago.binningEnabled = on;
   return kSuccess;
 }
 
-jint setFormat7Binning(JNIEnv* env, jobject obj, bool on, Mode mode) {
+jint setFormat7Binning(JNIEnv* env, jobject obj, Mode mode) {
   Camera* camera = getCam();
-  if (camera == nullptr) return kNotFound;
+  if (camera == nullptr) return kCameraRefused;
   pendrago.format7Info.mode = mode;
   bool supported = false;
   recordFailed(camera->GetFormat7Info(&pendrago.format7Info, &supported));
@@ -151,10 +183,11 @@ jint setFormat7Binning(JNIEnv* env, jobject obj, bool on, Mode mode) {
     pendrago.format7Info.maxWidth = 640;
     pendrago.format7Info.maxHeight = 480;
   }
-  if (failed(pendrago.lastError)) return kNotFound;
+  if (failed(pendrago.lastError)) return kCameraRefused;
   // The next libSetClip or libSetVideoMode takes the mode to the camera.
   pendrago.format7Settings.mode = mode;
-  pendrago.binningEnabled = on;
+  // What the camera will bin, not what was asked: after the fall-back the frames are unbinned.
+  pendrago.binningEnabled = mode == MODE_1;
   return kSuccess;
 }
 
@@ -167,9 +200,9 @@ extern "C" {
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libCheckLink(JNIEnv*, jobject) {
   BusManager busManager;
   unsigned int count = 0;
-  if (recordFailed(busManager.GetNumOfCameras(&count)) || count == 0) return kNotFound;
+  if (recordFailed(busManager.GetNumOfCameras(&count)) || count == 0) return kCameraRefused;
   PGRGuid guid;
-  if (recordFailed(busManager.GetCameraFromIndex(0, &guid))) return kNotFound;
+  if (recordFailed(busManager.GetCameraFromIndex(0, &guid))) return kCameraRefused;
   return kSuccess;
 }
 
@@ -193,9 +226,9 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
   {
     BusManager busManager;
     if (recordFailed(busManager.GetCameraFromIndex(static_cast<unsigned int>(index), &guid)))
-      return kNotFound;
+      return kCameraRefused;
     InterfaceType type = INTERFACE_UNKNOWN;
-    if (recordFailed(busManager.GetInterfaceTypeFromGuid(&guid, &type))) return kNotFound;
+    if (recordFailed(busManager.GetInterfaceTypeFromGuid(&guid, &type))) return kCameraRefused;
     pendrago.isGigE = type == INTERFACE_GIGE;
   }
   if (pendrago.isGigE) logMessage(env, obj, "interface is GigE");
@@ -205,17 +238,20 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
   } else {
     pendrago.currentCamera.reset(new Camera());
   }
+  // The previous camera's packet figures may not suit this one's bus: open as a fresh process
+  // would, with packet size 0, until a validation of this camera fills them.
+  pendrago.format7PacketInfo = Format7PacketInfo();
   CameraBase* camera = pendrago.currentCamera.get();
-  if (recordFailed(camera->Connect(&guid))) return kNotFound;
-  if (recordFailed(camera->GetCameraInfo(&pendrago.cameraInfo))) return kNotFound;
+  if (recordFailed(camera->Connect(&guid))) return kCameraRefused;
+  if (recordFailed(camera->GetCameraInfo(&pendrago.cameraInfo))) return kCameraRefused;
 
   if (pendrago.isGigE) {
     GigECamera* gigE = getGigECam();
     logMessage(env, obj, "getGigECam()->GetGigEImageSettingsInfo");
-    if (recordFailed(gigE->GetGigEImageSettingsInfo(&pendrago.gigEImageSettingsInfo))) return kNotFound;
+    if (recordFailed(gigE->GetGigEImageSettingsInfo(&pendrago.gigEImageSettingsInfo))) return kCameraRefused;
     logMessage(env, obj, "getGigECam()->GetGigEImageSettings");
-    if (recordFailed(gigE->GetGigEImageSettings(&pendrago.gigEImageSettings))) return kNotFound;
-    if (recordFailed(gigE->SetGigEImagingMode(mapMode(pendrago.requestedMode)))) return kNotFound;
+    if (recordFailed(gigE->GetGigEImageSettings(&pendrago.gigEImageSettings))) return kCameraRefused;
+    if (recordFailed(gigE->SetGigEImagingMode(mapMode(pendrago.requestedMode)))) return kCameraRefused;
     initGigEImageSettings(env, obj);
   } else {
     pendrago.format7Info.mode = mapMode(pendrago.requestedMode);
@@ -223,7 +259,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
     recordFailed(getCam()->GetFormat7Info(&pendrago.format7Info, &supported));
     if (!supported) {
       logMessage(env, obj, "MODE_0 not supported - > exit !");
-      return kNotFound;
+      return kCameraRefused;
     }
     initFormat7ImageSettings(env, obj);
   }
@@ -295,12 +331,13 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libEnableBinning(JNIEn
                                                                            jboolean on) {
   const bool enable = on != JNI_FALSE;
   const Mode mode = enable ? MODE_1 : mapMode(pendrago.requestedMode);
-  return pendrago.isGigE ? setGigEBinning(env, obj, enable, mode) : setFormat7Binning(env, obj, enable, mode);
+  return pendrago.isGigE ? setGigEBinning(env, obj, enable, mode) : setFormat7Binning(env, obj, mode);
 }
 
 JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libIsBinningEnabled(JNIEnv*, jobject) {
-  // The mode in use, on GigE cameras too: a GigE camera never changes format7Info.
-  return modeInUse() == MODE_1 ? JNI_TRUE : JNI_FALSE;
+  // A GigE camera answers as its maxima do, without asking the camera.
+  const bool binning = pendrago.isGigE ? pendrago.binningEnabled : pendrago.format7Info.mode == MODE_1;
+  return binning ? JNI_TRUE : JNI_FALSE;
 }
 
 // Region and sample depth.
@@ -311,51 +348,35 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetClip(JNIEnv*, jo
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetWidth(JNIEnv*, jobject) {
-  return static_cast<jint>(pendrago.isGigE ? pendrago.gigEImageSettings.width
-                                           : pendrago.format7Settings.width);
+  return static_cast<jint>(formatInUse().width);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetHeight(JNIEnv*, jobject) {
-  return static_cast<jint>(pendrago.isGigE ? pendrago.gigEImageSettings.height
-                                           : pendrago.format7Settings.height);
+  return static_cast<jint>(formatInUse().height);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetMaxWidth(JNIEnv*, jobject) {
-  if (pendrago.isGigE) {
-    const unsigned int width = pendrago.gigEImageSettingsInfo.maxWidth;
-    return static_cast<jint>(pendrago.binningEnabled ? width / 2 : width);
-  }
-  if (isSickFlea3()) return pendrago.binningEnabled ? 320 : 640;
-  return static_cast<jint>(pendrago.format7Info.maxWidth);
+  return largest(formatInUse().maxWidth, 640);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetMaxHeight(JNIEnv*, jobject) {
-  if (pendrago.isGigE) {
-    const unsigned int height = pendrago.gigEImageSettingsInfo.maxHeight;
-    return static_cast<jint>(pendrago.binningEnabled ? height / 2 : height);
-  }
-  if (isSickFlea3()) return pendrago.binningEnabled ? 240 : 480;
-  return static_cast<jint>(pendrago.format7Info.maxHeight);
+  return largest(formatInUse().maxHeight, 480);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libImageHStep(JNIEnv*, jobject) {
-  return static_cast<jint>(pendrago.isGigE ? pendrago.gigEImageSettingsInfo.imageHStepSize
-                                           : pendrago.format7Info.imageHStepSize);
+  return static_cast<jint>(formatInUse().imageHStep);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libImageVStep(JNIEnv*, jobject) {
-  return static_cast<jint>(pendrago.isGigE ? pendrago.gigEImageSettingsInfo.imageVStepSize
-                                           : pendrago.format7Info.imageVStepSize);
+  return static_cast<jint>(formatInUse().imageVStep);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libOffsetHStep(JNIEnv*, jobject) {
-  return static_cast<jint>(pendrago.isGigE ? pendrago.gigEImageSettingsInfo.offsetHStepSize
-                                           : pendrago.format7Info.offsetHStepSize);
+  return static_cast<jint>(formatInUse().offsetHStep);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libOffsetVStep(JNIEnv*, jobject) {
-  return static_cast<jint>(pendrago.isGigE ? pendrago.gigEImageSettingsInfo.offsetVStepSize
-                                           : pendrago.format7Info.offsetVStepSize);
+  return static_cast<jint>(formatInUse().offsetVStep);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetVideoMode(JNIEnv*, jobject, jint mode) {
@@ -382,14 +403,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetPacketSizeRecomm
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetCurrentPacketSize(JNIEnv*, jobject) {
-  if (pendrago.isGigE) return 0;
-  Camera* camera = getCam();
-  if (camera == nullptr) return 0;
-  Format7ImageSettings settings;
-  unsigned int size = 0;
-  float percentage = 0.0f;
-  camera->GetFormat7Configuration(&settings, &size, &percentage);
-  return static_cast<jint>(size);
+  return pendrago.isGigE ? 0 : static_cast<jint>(currentPacketSize());
 }
 
 }  // extern "C"

@@ -70,6 +70,10 @@ FLYCAPTURE2_API void fc2ControlSetGrabTimeoutMs(int32_t timeoutMs);
 // newest completed frame, waiting for the next one up to the grab time-out. In trigger mode 0 a
 // software trigger starts one exposure of the shutter's length; in mode 1 the first trigger opens
 // the exposure and the next closes it, and the frame is ready then.
+// As on a real camera, one capture at a time: StartCapture on a camera that captures, from any
+// object, fails with PGRERROR_ISOCH_ALREADY_STARTED and the running capture goes on. New image
+// settings (SetFormat7Configuration, SetGigEImageSettings) are taken while it captures, and the
+// stream goes on in the new format.
 FLYCAPTURE2_API void fc2ControlSetFrameIntervalMs(double intervalMs);
 // The next `count` frames are lost inside the camera: the wait goes on (and may time out).
 FLYCAPTURE2_API void fc2ControlDropFrames(int32_t count);

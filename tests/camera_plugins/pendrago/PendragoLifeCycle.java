@@ -65,6 +65,10 @@ public final class PendragoLifeCycle {
     }
     check(nonZero(frame) > frame.length / 2, "the frame shows the scene");
     check(!Arrays.equals(first, frame), "the scene drifts from frame to frame");
+    cam.libSetPacketSizeMode(0);
+    check(cam.libSetClip(0, 0, w, h) == 0, "a region changed during acquisition, packet size searched");
+    check(cam.libAcquireSingleFrame(0, frame, 0, false) == 0, "frames keep coming after the change");
+    cam.libSetPacketSizeMode(100);
     check(cam.libAcquireSingleFrame(0, new byte[w * h + 1], 0, false) == 3, "a longer array is refused");
     check(cam.libGetLostFrames() == 1, "and counted as lost");
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ constexpr int32_t kColour = 1;  // Grasshopper3, USB3, 1920 x 1200
 constexpr int32_t kGigE = 2;    // Blackfly, GigE colour, 1920 x 1200
 const char* const kSickModel = "Flea3 FL3-FW-03S1M";
 
+// The Flea3 that the sick mode is for: IEEE 1394 at S400, a little larger than VGA.
+int32_t addSickFlea3() {
+  return fc2ControlAddCamera(kSickModel, INTERFACE_IEEE1394, 648, 488, 0, BUSSPEED_S400, 9000001u);
+}
+
 // The plug-in as loaded, on a fresh stand-in.
 class Pendrago : public PendragoFixture {
  protected:
@@ -30,11 +36,6 @@ class Pendrago : public PendragoFixture {
   void open(jint index) {
     ASSERT_EQ(P(libInitCam)(env(), obj(), index), 0);
     forget();
-  }
-
-  // The Flea3 that the sick mode is for: IEEE 1394 at S400, a little larger than VGA.
-  int32_t addSickFlea3() {
-    return fc2ControlAddCamera(kSickModel, INTERFACE_IEEE1394, 648, 488, 0, BUSSPEED_S400, 9000001u);
   }
 
   std::string text(jstring s) { return jvm.text(s); }
@@ -382,7 +383,7 @@ TEST_F(Pendrago, GigEBinningSetsModeOneHalvesTheMaximumAndLogsBothModes) {
       << "settings neither read nor applied";
   EXPECT_EQ(P(libGetMaxWidth)(env(), obj()), 960);
   EXPECT_EQ(P(libGetMaxHeight)(env(), obj()), 600);
-  EXPECT_EQ(P(libIsBinningEnabled)(env(), obj()), JNI_TRUE) << "the GigE camera's mode in use";
+  EXPECT_EQ(P(libIsBinningEnabled)(env(), obj()), JNI_TRUE) << "as the maxima answer";
   EXPECT_EQ(P(libGetMode)(env(), obj()), 1);
 
   forget();
@@ -426,6 +427,162 @@ TEST_F(Pendrago, Format7BinningFailsWhenTheModeQueryLeavesAnError) {
   EXPECT_EQ(P(libEnableBinning)(env(), obj(), JNI_TRUE), 1);
   EXPECT_FALSE(pendrago.binningEnabled);
 }
+
+// As a host uses the plug-in: binning asked of a camera that lacks the binning mode, binning on
+// a GigE camera, a region or sample depth changed while frames flow, and a second camera opened in
+// the same process. Each case arranges the camera (and maybe a running acquisition), then acts once.
+
+constexpr int32_t kAdded = 3;  // the first camera a test adds after the three defaults
+
+using HostStep = std::function<jint(JNIEnv*, jobject)>;
+
+struct HostUse {
+  const char* what;
+  HostStep arrange;  // 0 when the camera stands as the case needs it
+  HostStep act;
+  jint result;
+  jint maxWidth;
+  jint maxHeight;
+  bool binning;             // libIsBinningEnabled
+  size_t trials;            // StartCapture calls made by the act
+  const char* lastApplied;  // in the act's last SetFormat7Configuration, or null for none checked
+};
+
+// A FireWire camera of the ordinary kind: its bus carries packets of at most 4096 bytes.
+jint addFireWireCamera() {
+  return fc2ControlAddCamera("Flea2 FL2-08S2M", INTERFACE_IEEE1394, 1032, 776, 0, BUSSPEED_S400, 9000002u);
+}
+
+jint openWith(JNIEnv* env, jobject obj, int32_t camera, uint32_t modeMask) {
+  fc2ControlSetModes(camera, modeMask);
+  return P(libInitCam)(env, obj, camera);
+}
+
+// Camera 0 open on a 640 x 480 region found by the packet-size search, capturing when asked.
+jint searchedRegion(JNIEnv* env, jobject obj, bool capture) {
+  if (P(libInitCam)(env, obj, kMono) != 0) return 1;
+  P(libSetPacketSizeMode)(env, obj, 0);
+  if (P(libSetClip)(env, obj, 0, 0, 640, 480) != 0) return 3;
+  return capture ? P(libStartAcquisition)(env, obj) : 0;
+}
+
+// A camera opened, then a region applied, which fills the packet figures from that camera's bus.
+jint openedWithRegion(JNIEnv* env, jobject obj, int32_t camera) {
+  if (P(libInitCam)(env, obj, camera) != 0) return 1;
+  return P(libSetClip)(env, obj, 0, 0, 640, 480);
+}
+
+jint bin(JNIEnv* env, jobject obj) {
+  return P(libEnableBinning)(env, obj, JNI_TRUE);
+}
+
+const std::vector<HostUse> kHostUses = {
+    {"Format7 binning without mode 1 falls back and reports the unbinned camera",
+     [](JNIEnv* env, jobject obj) { return openWith(env, obj, kMono, 0x1); }, bin, 0, 1288, 964, false, 0,
+     nullptr},
+    {"the sick Flea3 without mode 1 falls back and reports its unbinned VGA",
+     [](JNIEnv* env, jobject obj) { return openWith(env, obj, addSickFlea3(), 0x1); }, bin, 0, 640, 480,
+     false, 0, nullptr},
+    {"Format7 binning with mode 1 reports the binned camera",
+     [](JNIEnv* env, jobject obj) { return openWith(env, obj, kMono, 0x3); }, bin, 0, 640, 482, true, 0,
+     nullptr},
+    {"the sick Flea3 with mode 1 reports its binned VGA",
+     [](JNIEnv* env, jobject obj) { return openWith(env, obj, addSickFlea3(), 0x3); }, bin, 0, 320, 240, true,
+     0, nullptr},
+    {"GigE binning answers as its maxima do",
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, bin, 0, 960, 600, true, 0,
+     nullptr},
+    {"GigE binning that the camera refuses leaves both answers unbinned",
+     [](JNIEnv* env, jobject obj) {
+       fc2ControlFailCall("SetGigEImagingMode", PGRERROR_INVALID_MODE, 1, 1);  // the open's call works
+       return P(libInitCam)(env, obj, kGigE);
+     },
+     bin, 1, 1920, 1200, false, 0, nullptr},
+    {"a region changed during capture keeps the packet size in use",
+     [](JNIEnv* env, jobject obj) { return searchedRegion(env, obj, true); },
+     [](JNIEnv* env, jobject obj) { return P(libSetClip)(env, obj, 16, 8, 320, 240); }, 0, 1288, 964, false,
+     0, "x=16 y=8 width=320 height=240 format=0x80000000 packet=24576"},
+    {"a sample depth changed during capture keeps the packet size in use",
+     [](JNIEnv* env, jobject obj) { return searchedRegion(env, obj, true); },
+     [](JNIEnv* env, jobject obj) { return P(libSetVideoMode)(env, obj, 2); }, 0, 1288, 964, false, 0,
+     "x=0 y=0 width=640 height=480 format=0x4000000 packet=24576"},
+    {"a region changed while idle still searches with a trial capture",
+     [](JNIEnv* env, jobject obj) { return searchedRegion(env, obj, false); },
+     [](JNIEnv* env, jobject obj) { return P(libSetClip)(env, obj, 16, 8, 320, 240); }, 0, 1288, 964, false,
+     1, "x=16 y=8 width=320 height=240 format=0x80000000 packet=24576"},
+    {"a FireWire camera opened after a USB3 camera applies the camera's own packet size",
+     [](JNIEnv* env, jobject obj) {
+       addFireWireCamera();
+       return openedWithRegion(env, obj, kMono);
+     },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kAdded); }, 0, 1032, 776, false, 0,
+     "x=0 y=0 width=1032 height=776 format=0x80000000 packet=0"},
+    {"a USB3 camera opened after a FireWire camera applies the camera's own packet size",
+     [](JNIEnv* env, jobject obj) { return openedWithRegion(env, obj, addFireWireCamera()); },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0, 1288, 964, false, 0,
+     "x=0 y=0 width=1288 height=964 format=0x80000000 packet=0"},
+};
+
+class PendragoHostUse : public Pendrago, public testing::WithParamInterface<HostUse> {
+ protected:
+  // One frame of the region and sample depth in use.
+  jint frame() {
+    const PixelFormat format =
+        pendrago.isGigE ? pendrago.gigEImageSettings.pixelFormat : pendrago.format7Settings.pixelFormat;
+    const size_t bytesPerPixel = format == PIXEL_FORMAT_MONO16 || format == PIXEL_FORMAT_RAW16 ? 2 : 1;
+    const size_t bytes = static_cast<size_t>(P(libGetWidth)(env(), obj())) *
+                         static_cast<size_t>(P(libGetHeight)(env(), obj())) * bytesPerPixel;
+    return P(libAcquireSingleFrame)(env(), obj(), 0, jvm.newByteArray(bytes), 0, JNI_FALSE);
+  }
+
+  static int32_t camerasCapturing() {
+    int32_t n = 0;
+    for (int32_t camera = 0; camera <= kAdded; ++camera) n += fc2ControlIsCapturing(camera);
+    return n;
+  }
+};
+
+TEST_P(PendragoHostUse, AnswersMatchTheCameraAndFramesKeepComing) {
+  const HostUse& c = GetParam();
+  ASSERT_EQ(c.arrange(env(), obj()), 0);
+  const bool capturing = pendrago.capturing;
+  if (capturing) {
+    ASSERT_EQ(frame(), 0) << "a frame before the change";
+  }
+  forget();
+
+  EXPECT_EQ(c.act(env(), obj()), c.result);
+  EXPECT_EQ(sdkCalls("StartCapture").size(), c.trials);
+  if (c.lastApplied != nullptr) {
+    const Strings applied = sdkCalls("SetFormat7Configuration");
+    ASSERT_FALSE(applied.empty());
+    EXPECT_NE(applied.back().find(c.lastApplied), std::string::npos) << applied.back();
+  }
+  EXPECT_EQ(P(libGetMaxWidth)(env(), obj()), c.maxWidth);
+  EXPECT_EQ(P(libGetMaxHeight)(env(), obj()), c.maxHeight);
+  forget();
+  EXPECT_EQ(P(libIsBinningEnabled)(env(), obj()), c.binning ? JNI_TRUE : JNI_FALSE);
+  EXPECT_TRUE(sdkJournal().empty()) << "the answer needs no camera call";
+  EXPECT_EQ(pendrago.binningEnabled, c.binning) << "the state behind the maxima";
+
+  EXPECT_EQ(pendrago.capturing, capturing) << "the plug-in's capture state is untouched";
+  EXPECT_EQ(camerasCapturing(), capturing ? 1 : 0);
+  if (capturing) {
+    EXPECT_EQ(frame(), 0) << "a frame after the change";
+    EXPECT_EQ(P(libStopAcquisition)(env(), obj()), 0);
+    EXPECT_EQ(P(libStartAcquisition)(env(), obj()), 0);
+    EXPECT_EQ(frame(), 0) << "a frame after a new start";
+    EXPECT_EQ(P(libGetLostFrames)(env(), obj()), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Situations, PendragoHostUse, testing::ValuesIn(kHostUses),
+                         [](const testing::TestParamInfo<HostUse>& info) {
+                           std::string name;
+                           for (const char* c = info.param.what; *c; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
 
 TEST_F(Pendrago, ModeEightCapsTheFormat7MaximumAtVga) {
   fc2ControlSetModes(kColour, (1u << 0) | (1u << 1) | (1u << 8));

@@ -127,6 +127,31 @@ TEST_F(FlyCapture2Sim, DestroyingAConnectedObjectEndsItsCaptureAndConnection) {
   EXPECT_EQ(fc2ControlLiveObjects(), 0);
 }
 
+TEST_F(FlyCapture2Sim, ACapturingCameraRefusesASecondStartAndItsStreamGoesOnInNewSettings) {
+  fc2ControlSetFrameIntervalMs(2.0);
+  Camera owner;
+  Camera other;
+  ASSERT_EQ(connect(owner, 0).GetType(), PGRERROR_OK);
+  ASSERT_EQ(connect(other, 0).GetType(), PGRERROR_OK);
+  smallRegion(owner);
+  ASSERT_EQ(owner.StartCapture().GetType(), PGRERROR_OK);
+  EXPECT_EQ(owner.StartCapture().GetType(), PGRERROR_ISOCH_ALREADY_STARTED);
+  EXPECT_EQ(other.StartCapture().GetType(), PGRERROR_ISOCH_ALREADY_STARTED);
+  EXPECT_EQ(other.StopCapture().GetType(), PGRERROR_ISOCH_NOT_STARTED) << "only the owner stops it";
+
+  Format7ImageSettings settings;
+  settings.width = 32;
+  settings.height = 16;
+  settings.pixelFormat = PIXEL_FORMAT_MONO16;
+  ASSERT_EQ(owner.SetFormat7Configuration(&settings, 0u).GetType(), PGRERROR_OK);
+  Image image;
+  ASSERT_EQ(owner.RetrieveBuffer(&image).GetType(), PGRERROR_OK) << "the refused starts left it running";
+  EXPECT_EQ(image.GetDataSize(), 32u * 16u * 2u);
+
+  ASSERT_EQ(owner.StopCapture().GetType(), PGRERROR_OK);
+  EXPECT_EQ(other.StartCapture().GetType(), PGRERROR_OK) << "free again once stopped";
+}
+
 TEST_F(FlyCapture2Sim, ImageCallbacksAreRefusedSinceNoThreadDeliversThem) {
   Camera camera;
   ASSERT_EQ(connect(camera, 0).GetType(), PGRERROR_OK);
