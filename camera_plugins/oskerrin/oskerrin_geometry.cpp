@@ -23,10 +23,6 @@ bool sameIgnoringCase(const char* a, const char* b) {
   return *a == *b;
 }
 
-INodeMap& cameraNodes() {
-  return oskerrin.openedCamera->GetNodeMap();
-}
-
 }  // namespace
 
 PGRStatus PGRGetROIFormat(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t* width,

@@ -14,12 +14,6 @@ namespace {
 constexpr jint kSuccess = 0;
 constexpr jint kFailure = 3;
 
-// Internal property codes, by the names the log texts use.
-constexpr int32_t PGR_GAIN = 0;
-constexpr int32_t PGR_EXPOSURE = 1;
-constexpr int32_t PGR_BLACKLEVEL = 2;
-constexpr int32_t PGR_GAMMA = 3;
-
 // Size of the camera list's text buffer, terminator included.
 constexpr size_t kCameraNamesBytes = 1024;
 
@@ -36,36 +30,9 @@ jint toHostInt(double value) {
   return static_cast<jint>(value);
 }
 
-// The host's PropertyId onto the internal code: -1 for an id without one.
-int32_t internalCode(jint id) {
-  switch (id) {
-    case 0:
-      return PGR_GAIN;
-    case 1:
-      return PGR_EXPOSURE;
-    case 2:
-      return PGR_GAMMA;
-    case 3:
-      return PGR_WB_R;
-    case 4:
-      return PGR_WB_B;
-    case 5:
-      return PGR_BLACKLEVEL;
-    default:
-      return -1;
-  }
-}
-
-// Host values are the feature's value times this factor.
-double hostScale(int32_t code) {
-  switch (code) {
-    case PGR_EXPOSURE:
-      return 1.0;
-    case PGR_BLACKLEVEL:
-      return 10.0;
-    default:
-      return 100.0;
-  }
+// The PropertyIds that name a feature (kHostProperties).
+bool hasFeature(jint id) {
+  return id >= 0 && id <= 5;
 }
 
 // Reads value, minimum and maximum of the feature of an internal code.
@@ -87,15 +54,6 @@ PGRStatus readProperty(JNIEnv* env, jobject obj, int32_t code, double* value, do
       return PGR_FAILED;
   }
 }
-
-const char* const kMinFailure[6] = {
-    "libGetMin: cannot read property PGR_GAIN",    "libGetMin: cannot read property PGR_EXPOSURE",
-    "libGetGamma: cannot read property PGR_GAMMA", "libGetWB: cannot read property PGR_WB_R",
-    "libGetWB: cannot read property PGR_WB_B",     "libGetBlackLevel: cannot read property PGR_BLACKLEVEL"};
-const char* const kMaxFailure[6] = {
-    "libGetMax: cannot read property PGR_GAIN",    "libGetMax: cannot read property PGR_EXPOSURE",
-    "libGetGamma: cannot read property PGR_GAMMA", "libGetWB: cannot read property PGR_WB_R",
-    "libGetWB: cannot read property PGR_WB_B",     "libGetBlackLevel: cannot read property PGR_BLACKLEVEL"};
 
 }  // namespace
 
@@ -387,55 +345,53 @@ JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Oskerrin_libIsAvailable(JNI
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetValue(JNIEnv* env, jobject obj, jint id) {
-  const int32_t code = internalCode(id);
-  if (code < 0) {
+  if (!hasFeature(id)) {
     logFormatted(env, obj, "libGetValue: No value for property: %d", static_cast<int32_t>(id));
     return 0;
   }
+  const int32_t code = kHostProperties[id].code;
   if (code == PGR_GAMMA && !record().gammaEnabled) return 0;
   double value = 0, minimum = 0, maximum = 0;
   if (readProperty(env, obj, code, &value, &minimum, &maximum) != PGR_OK) {
     logFormatted(env, obj, "libGetValue: No value for property: %d", static_cast<int32_t>(id));
     return 0;
   }
-  return toHostInt(value * hostScale(code));
+  return toHostInt(value * kHostProperties[id].scale);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetMin(JNIEnv* env, jobject obj, jint id) {
-  const int32_t code = internalCode(id);
-  if (code < 0) {
+  if (!hasFeature(id)) {
     logFormatted(env, obj, "libGetMin unknown property %d", static_cast<int32_t>(id));
     return 0;
   }
   double value = 0, minimum = 0, maximum = 0;
-  if (readProperty(env, obj, code, &value, &minimum, &maximum) != PGR_OK) {
-    logFormatted(env, obj, "%s", kMinFailure[id]);
+  if (readProperty(env, obj, kHostProperties[id].code, &value, &minimum, &maximum) != PGR_OK) {
+    logFormatted(env, obj, "%s", kHostProperties[id].minFailure);
     return 0;
   }
-  return toHostInt(minimum * hostScale(code));
+  return toHostInt(minimum * kHostProperties[id].scale);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetMax(JNIEnv* env, jobject obj, jint id) {
-  const int32_t code = internalCode(id);
-  if (code < 0) {
+  if (!hasFeature(id)) {
     logFormatted(env, obj, "libGetMax: unknown property %d", static_cast<int32_t>(id));
     return 0;
   }
   double value = 0, minimum = 0, maximum = 0;
-  if (readProperty(env, obj, code, &value, &minimum, &maximum) != PGR_OK) {
-    logFormatted(env, obj, "%s", kMaxFailure[id]);
+  if (readProperty(env, obj, kHostProperties[id].code, &value, &minimum, &maximum) != PGR_OK) {
+    logFormatted(env, obj, "%s", kHostProperties[id].maxFailure);
     return 0;
   }
-  return toHostInt(maximum * hostScale(code));
+  return toHostInt(maximum * kHostProperties[id].scale);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetValue(JNIEnv* env, jobject obj, jint id,
                                                                       jint value) {
-  const int32_t code = internalCode(id);
-  if (code < 0) {
+  if (!hasFeature(id)) {
     logFormatted(env, obj, "libSetValue: unknown property type %d", static_cast<int32_t>(id));
     return kFailure;
   }
+  const int32_t code = kHostProperties[id].code;
   cameraRecord& cam = record();
   PGRStatus status = PGR_FAILED;
   switch (code) {
