@@ -9,9 +9,10 @@ using namespace Spinnaker::GenApi;
 OskerrinState oskerrin;
 
 bool isOpenedCamera(const cameraRecord& record) {
-  // A held index without a handle (an open that failed after dropping the old handle) counts as
-  // no camera: nothing may go through a null camera.
-  return record.cameraIndex == oskerrin.openedIndex && oskerrin.openedCamera != nullptr;
+  // An open that failed keeps the index but leaves no usable camera behind it (no handle, or one
+  // whose initialisation failed): nothing may go through that.
+  return record.cameraIndex == oskerrin.openedIndex && oskerrin.openedCamera != nullptr &&
+         oskerrin.openedCamera->IsInitialized();
 }
 
 void logCaughtException(JNIEnv* env, jobject obj, const Spinnaker::Exception& e) {
@@ -175,6 +176,29 @@ PGRStatus PGRSetContinuousAcquisition(JNIEnv* env, jobject obj) {
                          "Cannot read entry 'Continuous' in AcquisitionMode");
 }
 
+namespace {
+
+// A camera replaced without a close: its acquisition ended and the camera deinitialised, so that
+// it is not left initialised with its stream nodes locked. What the SDK refuses is logged, and
+// the camera is dropped all the same.
+void letGoOfOpenedCamera(JNIEnv* env, jobject obj) {
+  if (oskerrin.openedCamera != nullptr) {
+    try {
+      if (oskerrin.openedCamera->IsStreaming()) oskerrin.openedCamera->EndAcquisition();
+    } catch (const Spinnaker::Exception& e) {
+      logCaughtException(env, obj, e);
+    }
+    try {
+      if (oskerrin.openedCamera->IsInitialized()) oskerrin.openedCamera->DeInit();
+    } catch (const Spinnaker::Exception& e) {
+      logCaughtException(env, obj, e);
+    }
+  }
+  oskerrin.openedCamera = nullptr;
+}
+
+}  // namespace
+
 PGRStatus PGRGetCameraInfo(JNIEnv* env, jobject obj, cameraRecord& record, uint32_t index) {
   if (oskerrin.systemInstance == nullptr && PGRInit(env, obj) != PGR_OK) return PGR_FAILED;
   if (!oskerrin.cameraListValid) {
@@ -225,7 +249,7 @@ PGRStatus PGROpenCamera(JNIEnv* env, jobject obj, cameraRecord& record) {
     logFormatted(env, obj, "Cannot OpenCamera");
     return PGR_FAILED;
   }
-  oskerrin.openedCamera = nullptr;
+  letGoOfOpenedCamera(env, obj);
   if (!oskerrin.cameraListValid) {
     logFormatted(env, obj, "PGROpenCamera: No camera list");
     return PGR_FAILED;

@@ -88,6 +88,7 @@ struct OskerrinState {
   int32_t maxSizeCacheIndex = -1;
   int32_t maxSizeCacheWidth = -1;
   int32_t maxSizeCacheHeight = -1;
+  char maxSizeCacheSerial[64] = {};  // the "DeviceSerialNumber" of the camera the sizes belong to
   int32_t binningMode = 0;
   int32_t pixelFormatIndex = 0;
   int32_t lastLoggedCameraCount = 0;
@@ -99,7 +100,7 @@ struct OskerrinState {
 };
 extern OskerrinState oskerrin;
 
-// The identity test: the record's camera is the opened camera (and a handle for it is held).
+// The identity test: the record's camera is the opened camera, held and initialised.
 bool isOpenedCamera(const cameraRecord& record);
 
 // The log line of a caught SDK exception: "%s: Caught exception '%s' @ line %d".
@@ -150,7 +151,9 @@ PGRStatus PGRSetContinuousAcquisition(JNIEnv* env, jobject obj);
 // Feature access and link check.
 PGRStatus PGRGetExposure(JNIEnv* env, jobject obj, const cameraRecord& record, double* value, double* minimum,
                          double* maximum);
-PGRStatus PGRSetExposure(JNIEnv* env, jobject obj, const cameraRecord& record, double value);
+// On success `written` (when not null) holds the exposure written: the value moved into the range.
+PGRStatus PGRSetExposure(JNIEnv* env, jobject obj, const cameraRecord& record, double value,
+                         double* written = nullptr);
 PGRStatus PGRGetGain(JNIEnv* env, jobject obj, const cameraRecord& record, double* value, double* minimum,
                      double* maximum);
 PGRStatus PGRSetGain(JNIEnv* env, jobject obj, const cameraRecord& record, double value);

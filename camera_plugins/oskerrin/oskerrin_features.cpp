@@ -30,8 +30,10 @@ PGRStatus readFloat(JNIEnv* env, jobject obj, const char* feature, const char* f
   }
 }
 
-// Writes a float feature, moved into its range first (the minimum wins over the maximum).
-PGRStatus writeFloat(JNIEnv* env, jobject obj, const char* feature, const char* failureText, double value) {
+// Writes a float feature, moved into its range first (the minimum wins over the maximum); the
+// value written goes to `written` when it is not null.
+PGRStatus writeFloat(JNIEnv* env, jobject obj, const char* feature, const char* failureText, double value,
+                     double* written = nullptr) {
   try {
     CFloatPtr node = cameraNodes().GetNode(feature);
     if (!usableForWriting(node)) {
@@ -43,6 +45,7 @@ PGRStatus writeFloat(JNIEnv* env, jobject obj, const char* feature, const char* 
     if (value > max) value = max;
     if (min > value) value = min;
     node->SetValue(value, true);
+    if (written != nullptr) *written = value;
     return PGR_OK;
   } catch (const Spinnaker::Exception& e) {
     logCaughtException(env, obj, e);
@@ -76,9 +79,10 @@ PGRStatus PGRGetExposure(JNIEnv* env, jobject obj, const cameraRecord& record, d
   return readFloat(env, obj, "ExposureTime", "Cannot read ExposureTime", value, minimum, maximum);
 }
 
-PGRStatus PGRSetExposure(JNIEnv* env, jobject obj, const cameraRecord& record, double value) {
+PGRStatus PGRSetExposure(JNIEnv* env, jobject obj, const cameraRecord& record, double value,
+                         double* written) {
   if (!isOpenedCamera(record)) return PGR_NOT_OPENED;
-  return writeFloat(env, obj, "ExposureTime", "Cannot write ExposureTime", value);
+  return writeFloat(env, obj, "ExposureTime", "Cannot write ExposureTime", value, written);
 }
 
 PGRStatus PGRGetGain(JNIEnv* env, jobject obj, const cameraRecord& record, double* value, double* minimum,

@@ -197,13 +197,20 @@ PGRStatus PGRSetROIFormat(JNIEnv* env, jobject obj, const cameraRecord& record, 
 PGRStatus PGRGetMaxWidthAndHeight(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t* width,
                                   int32_t* height) {
   if (!isOpenedCamera(record)) return PGR_NOT_OPENED;
-  if (oskerrin.maxSizeCacheIndex == oskerrin.openedIndex && oskerrin.maxSizeCacheWidth > 0 &&
-      oskerrin.maxSizeCacheHeight > 0) {
-    *width = oskerrin.maxSizeCacheWidth;
-    *height = oskerrin.maxSizeCacheHeight;
-    return PGR_OK;
-  }
   try {
+    // The cached sizes are those of one camera: another one found later at the same list index
+    // has another serial number. A camera without a readable one is always read.
+    char serial[sizeof oskerrin.maxSizeCacheSerial] = {};
+    CStringPtr serialNode = oskerrin.openedCamera->GetTLDeviceNodeMap().GetNode("DeviceSerialNumber");
+    if (usableForReading(serialNode))
+      copyFieldText(serial, sizeof serial, serialNode->GetValue().c_str(), "");
+    if (serial[0] != '\0' && std::strcmp(serial, oskerrin.maxSizeCacheSerial) == 0 &&
+        oskerrin.maxSizeCacheIndex == oskerrin.openedIndex && oskerrin.maxSizeCacheWidth > 0 &&
+        oskerrin.maxSizeCacheHeight > 0) {
+      *width = oskerrin.maxSizeCacheWidth;
+      *height = oskerrin.maxSizeCacheHeight;
+      return PGR_OK;
+    }
     INodeMap& nodes = cameraNodes();
     CIntegerPtr widthMax = nodes.GetNode("WidthMax");
     if (!usableForReading(widthMax)) {
@@ -222,6 +229,7 @@ PGRStatus PGRGetMaxWidthAndHeight(JNIEnv* env, jobject obj, const cameraRecord& 
     oskerrin.maxSizeCacheIndex = oskerrin.openedIndex;
     oskerrin.maxSizeCacheWidth = w;
     oskerrin.maxSizeCacheHeight = h;
+    std::memcpy(oskerrin.maxSizeCacheSerial, serial, sizeof serial);
     return PGR_OK;
   } catch (const Spinnaker::Exception& e) {
     logCaughtException(env, obj, e);

@@ -30,6 +30,15 @@ jint toHostInt(double value) {
   return static_cast<jint>(value);
 }
 
+// Whole milliseconds of an exposure in microseconds, truncated toward zero; a value below zero
+// waits as for none, and one beyond the int range as for the longest.
+int32_t exposureMsOf(double microseconds) {
+  const double ms = microseconds / 1000.0;
+  if (!(ms > 0)) return 0;
+  if (ms >= 2147483647.0) return 2147483647;
+  return static_cast<int32_t>(ms);
+}
+
 // The PropertyIds that name a feature (kHostProperties).
 bool hasFeature(jint id) {
   return id >= 0 && id <= 5;
@@ -111,6 +120,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libInitCam(JNIEnv* env
     return kFailure;
   }
   PGRSetBinning(env, obj, cam, 0);
+  oskerrin.binningMode = 0;  // the camera opens at 1x1, whatever an earlier one was set to
   int32_t width = 0, height = 0, offsetX = 0, offsetY = 0, binningStatus = 0;
   if (PGRGetROIFormat(env, obj, cam, &width, &height, &offsetX, &offsetY, &binningStatus,
                       &oskerrin.pixelFormatIndex) != PGR_OK) {
@@ -181,8 +191,9 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetClip(JNIEnv* env
                binningStatus);
   const PGRStatus status = PGRSetROIFormat(env, obj, record(), width, height, x, y, PIXEL_FORMAT_KEEP);
   if (status != PGR_OK) {
+    // The camera keeps some other region: every later frame would fail its size check.
     logFormatted(env, obj, "could not set clip %d", status);
-    return kSuccess;
+    return kFailure;
   }
   if (oskerrin.binningMode == 0 && mode7) PGRSetMode7(env, obj, record());
   return kSuccess;
@@ -196,11 +207,13 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetBinning(JNIEnv* 
                  "libSetBinning: before binning change to %d ROI: (x,y)=(%d,%d), (w,h)=(%d,%d), bin=%d",
                  static_cast<int32_t>(binning), ox, oy, w, h, binningStatus);
   }
-  oskerrin.binningMode = binning == 2 ? 1 : 0;
-  if (PGRSetBinning(env, obj, record(), oskerrin.binningMode) != PGR_OK) {
-    logFormatted(env, obj, "Error setting binning: %d", oskerrin.binningMode);
+  // The mode follows the camera: a change it refused leaves the binning in force.
+  const int32_t requested = binning == 2 ? 1 : 0;
+  if (PGRSetBinning(env, obj, record(), requested) != PGR_OK) {
+    logFormatted(env, obj, "Error setting binning: %d", requested);
     return kFailure;
   }
+  oskerrin.binningMode = requested;
   if (PGRGetROIFormat(env, obj, record(), &w, &h, &ox, &oy, &binningStatus, &format) == PGR_OK) {
     logFormatted(env, obj, "after binning change ROI: (x,y)=(%d,%d), (w,h)=(%d,%d), bin=%d", ox, oy, w, h,
                  binningStatus);
@@ -398,12 +411,13 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetValue(JNIEnv* en
     case PGR_GAIN:
       status = PGRSetGain(env, obj, cam, value / 100.0);
       break;
-    case PGR_EXPOSURE:
-      status = PGRSetExposure(env, obj, cam, static_cast<double>(value));
-      // The frame wait follows the exposure asked for; a negative one was written as the
-      // camera's minimum and waits as for none.
-      if (status == PGR_OK) oskerrin.exposureMs = value > 0 ? value / 1000 : 0;
+    case PGR_EXPOSURE: {
+      // The frame wait follows the exposure written, once moved into the camera's range.
+      double written = 0;
+      status = PGRSetExposure(env, obj, cam, static_cast<double>(value), &written);
+      if (status == PGR_OK) oskerrin.exposureMs = exposureMsOf(written);
       break;
+    }
     case PGR_GAMMA:
       if (value > 0) {
         EnableGamma(env, obj, cam);
