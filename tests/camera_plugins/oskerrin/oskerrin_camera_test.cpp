@@ -77,6 +77,34 @@ TEST_F(Oskerrin, CamNamesStopsBeforeTheTextWouldReach1024Bytes) {
   EXPECT_THAT(log(), ElementsAre("Reached max length of camera name buffer"));
 }
 
+// The cut-off pinned to the character: sixteen names of 60 characters make 16 * 60 + 15 * 2 = 990,
+// and a seventeenth of n characters would bring the text to 992 + n.
+struct NamesAtTheLimit {
+  int32_t lastLength;
+  size_t textLength;
+  bool cut;
+};
+
+class OskerrinNamesAtTheLimit : public OskerrinTest, public testing::WithParamInterface<NamesAtTheLimit> {};
+
+TEST_P(OskerrinNamesAtTheLimit, LastNameIsAddedOnlyWhileTheTextStaysWithin1022Characters) {
+  spinControlClearCameras();
+  for (int i = 0; i < 16; ++i) spinControlAddCamera(std::string(60, 'a' + i).c_str(), 640, 480, "None");
+  spinControlAddCamera(std::string(static_cast<size_t>(GetParam().lastLength), 'z').c_str(), 640, 480,
+                       "None");
+  const std::string names = javaText(O(libCamNames)(env(), obj()));
+  EXPECT_EQ(names.size(), GetParam().textLength);
+  EXPECT_EQ(names.back(), GetParam().cut ? 'p' : 'z');
+  if (GetParam().cut) {
+    EXPECT_THAT(log(), ElementsAre("Reached max length of camera name buffer"));
+  } else {
+    EXPECT_THAT(log(), IsEmpty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, OskerrinNamesAtTheLimit,
+                         testing::Values(NamesAtTheLimit{30, 1022, false}, NamesAtTheLimit{31, 990, true}));
+
 TEST_F(Oskerrin, CamNamesListsACameraWhoseInformationCannotBeReadAsUnknownInItsPlace) {
   spinControlFailCall("CameraList::GetByIndex index=0", "device gone", 42, 0, 1);
   EXPECT_EQ(javaText(O(libCamNames)(env(), obj())), "unknown!!Kestrel KX-U3-51S5C");
