@@ -291,6 +291,18 @@ TEST_F(Oskerrin, SecondInitForTheSameIndexTakesTheSensorMaximumFromTheCache) {
   EXPECT_EQ(O(libGetMaxWidth)(env(), obj()), 1920);
 }
 
+// The serial number is what tells the same camera from another at that index: without a
+// readable one, nothing is taken from the cache.
+TEST_F(Oskerrin, SecondInitOfACameraWithoutASerialNumberReadsTheSensorMaximumAgain) {
+  spinControlSetAccess(kMono, SPIN_MAP_DEVICE, "DeviceSerialNumber", nullptr, SPIN_ACCESS_NA);
+  open(kMono);
+  O(libCloseCam)(env(), obj());
+  O(libNumberCams)(env(), obj());
+  forget();
+  EXPECT_EQ(O(libInitCam)(env(), obj(), kMono), 0);
+  EXPECT_THAT(sdkCalls("IInteger::GetValue WidthMax"), ElementsAre("IInteger::GetValue WidthMax"));
+}
+
 TEST_F(Oskerrin, BeforeAnyInitTheCameraMethodsAnswerTheirInitialValuesQuietly) {
   EXPECT_FLOAT_EQ(O(libGetTemp)(env(), obj()), 1.0f);
   EXPECT_EQ(O(libBayerPattern)(env(), obj()), 0);
