@@ -9,9 +9,10 @@ using namespace Spinnaker::GenApi;
 OskerrinState oskerrin;
 
 bool isOpenedCamera(const cameraRecord& record) {
-  // A held index without a handle (an open that failed after dropping the old handle) counts as
-  // no camera: nothing may go through a null camera.
-  return record.cameraIndex == oskerrin.openedIndex && oskerrin.openedCamera != nullptr;
+  // An open that failed keeps the index but leaves no usable camera behind it (no handle, or one
+  // whose initialisation failed): nothing may go through that.
+  return record.cameraIndex == oskerrin.openedIndex && oskerrin.openedCamera != nullptr &&
+         oskerrin.openedCamera->IsInitialized();
 }
 
 void logCaughtException(JNIEnv* env, jobject obj, const Spinnaker::Exception& e) {
@@ -101,25 +102,14 @@ PGRStatus PGRCloseCamera(JNIEnv* env, jobject obj) {
   return status;
 }
 
-namespace {
+INodeMap& cameraNodes() {
+  return oskerrin.openedCamera->GetNodeMap();
+}
 
-// Selects one named entry of an enumeration of the camera's node map. Each text may be null (no
-// line); the results are those the switch gives for a feature that cannot be written and for an
-// entry that is missing or unreadable.
-struct EnumSwitch {
-  const char* feature;
-  const char* entry;
-  const char* notWritableText;
-  PGRStatus notWritableResult;
-  const char* noEntryText;
-  PGRStatus noEntryResult;
-  const char* doneText;
-  PGRStatus exceptionResult;
-};
-
-PGRStatus runSwitch(JNIEnv* env, jobject obj, const EnumSwitch& s) {
+PGRStatus selectEnumEntry(JNIEnv* env, jobject obj, const EnumSwitch& s) {
   try {
-    INodeMap& nodes = oskerrin.openedCamera->GetNodeMap();
+    INodeMap& nodes =
+        s.map == NodeMapOf::Stream ? oskerrin.openedCamera->GetTLStreamNodeMap() : cameraNodes();
     CEnumerationPtr feature = nodes.GetNode(s.feature);
     if (!usableForWriting(feature)) {
       if (s.notWritableText != nullptr) logFormatted(env, obj, "%s", s.notWritableText);
@@ -139,16 +129,22 @@ PGRStatus runSwitch(JNIEnv* env, jobject obj, const EnumSwitch& s) {
   }
 }
 
-}  // namespace
+PGRStatus selectEnumEntry(JNIEnv* env, jobject obj, NodeMapOf map, const char* feature, const char* entry,
+                          const char* notWritableText, const char* noEntryText) {
+  return selectEnumEntry(
+      env, obj,
+      {map, feature, entry, notWritableText, PGR_FAILED, noEntryText, PGR_FAILED, nullptr, PGR_FAILED});
+}
 
 PGRStatus PGRSetMode7(JNIEnv* env, jobject obj, const cameraRecord& record) {
   if (!isOpenedCamera(record)) {
     logFormatted(env, obj, "env,obj,CameraID mismatch");
     return PGR_ID_MISMATCH;
   }
-  return runSwitch(env, obj,
-                   {"VideoMode", "Mode7", "PGRSetMode7: VideoMode node not found, cannot set Mode7", PGR_OK,
-                    "PGRSetMode7: Mode7 Not available", PGR_OK, "PGRSetMode7: Mode7 enabled", PGR_OK});
+  return selectEnumEntry(
+      env, obj,
+      {NodeMapOf::Camera, "VideoMode", "Mode7", "PGRSetMode7: VideoMode node not found, cannot set Mode7",
+       PGR_OK, "PGRSetMode7: Mode7 Not available", PGR_OK, "PGRSetMode7: Mode7 enabled", PGR_OK});
 }
 
 PGRStatus PGRSetAdcBitDepth12(JNIEnv* env, jobject obj, const cameraRecord& record) {
@@ -156,29 +152,52 @@ PGRStatus PGRSetAdcBitDepth12(JNIEnv* env, jobject obj, const cameraRecord& reco
     logFormatted(env, obj, "CameraID mismatch");
     return PGR_ID_MISMATCH;
   }
-  return runSwitch(env, obj, {"AdcBitDepth", "Bit12", nullptr, PGR_OK, nullptr, PGR_OK, nullptr, PGR_OK});
+  return selectEnumEntry(
+      env, obj,
+      {NodeMapOf::Camera, "AdcBitDepth", "Bit12", nullptr, PGR_OK, nullptr, PGR_OK, nullptr, PGR_OK});
 }
 
 PGRStatus PGRDisableAutoExposure(JNIEnv* env, jobject obj, const cameraRecord& record) {
   if (!isOpenedCamera(record)) return PGR_NOT_OPENED;
-  return runSwitch(env, obj,
-                   {"ExposureAuto", "Off", "Cannot write to ExposureAuto", PGR_FAILED,
-                    "Cannot read entry 'Off' in ExposureAuto", PGR_FAILED, nullptr, PGR_FAILED});
+  return selectEnumEntry(env, obj, NodeMapOf::Camera, "ExposureAuto", "Off", "Cannot write to ExposureAuto",
+                         "Cannot read entry 'Off' in ExposureAuto");
 }
 
 PGRStatus PGRDisableTrigger(JNIEnv* env, jobject obj) {
   if (!isOpenedCamera(oskerrin.camera)) return PGR_NOT_OPENED;
-  return runSwitch(env, obj,
-                   {"TriggerMode", "Off", "Cannot write to TriggerMode", PGR_FAILED,
-                    "Cannot read entry 'Off' in TriggerMode", PGR_FAILED, nullptr, PGR_FAILED});
+  return selectEnumEntry(env, obj, NodeMapOf::Camera, "TriggerMode", "Off", "Cannot write to TriggerMode",
+                         "Cannot read entry 'Off' in TriggerMode");
 }
 
 PGRStatus PGRSetContinuousAcquisition(JNIEnv* env, jobject obj) {
   if (!isOpenedCamera(oskerrin.camera)) return PGR_NOT_OPENED;
-  return runSwitch(env, obj,
-                   {"AcquisitionMode", "Continuous", "Cannot write to AcquisitionMode", PGR_FAILED,
-                    "Cannot read entry 'Continuous' in AcquisitionMode", PGR_FAILED, nullptr, PGR_FAILED});
+  return selectEnumEntry(env, obj, NodeMapOf::Camera, "AcquisitionMode", "Continuous",
+                         "Cannot write to AcquisitionMode",
+                         "Cannot read entry 'Continuous' in AcquisitionMode");
 }
+
+namespace {
+
+// A camera replaced without a close: its acquisition ended and the camera deinitialised, so that
+// it is not left initialised with its stream nodes locked. What the SDK refuses is logged, and
+// the camera is dropped all the same.
+void letGoOfOpenedCamera(JNIEnv* env, jobject obj) {
+  if (oskerrin.openedCamera != nullptr) {
+    try {
+      if (oskerrin.openedCamera->IsStreaming()) oskerrin.openedCamera->EndAcquisition();
+    } catch (const Spinnaker::Exception& e) {
+      logCaughtException(env, obj, e);
+    }
+    try {
+      if (oskerrin.openedCamera->IsInitialized()) oskerrin.openedCamera->DeInit();
+    } catch (const Spinnaker::Exception& e) {
+      logCaughtException(env, obj, e);
+    }
+  }
+  oskerrin.openedCamera = nullptr;
+}
+
+}  // namespace
 
 PGRStatus PGRGetCameraInfo(JNIEnv* env, jobject obj, cameraRecord& record, uint32_t index) {
   if (oskerrin.systemInstance == nullptr && PGRInit(env, obj) != PGR_OK) return PGR_FAILED;
@@ -221,7 +240,7 @@ PGRStatus PGRGetCameraInfo(JNIEnv* env, jobject obj, cameraRecord& record, uint3
     return PGR_OK;
   } catch (const Spinnaker::Exception& e) {
     logCaughtException(env, obj, e);
-    return PGR_NOT_OPENED;
+    return PGR_EXCEPTION_CAUGHT;
   }
 }
 
@@ -230,7 +249,7 @@ PGRStatus PGROpenCamera(JNIEnv* env, jobject obj, cameraRecord& record) {
     logFormatted(env, obj, "Cannot OpenCamera");
     return PGR_FAILED;
   }
-  oskerrin.openedCamera = nullptr;
+  letGoOfOpenedCamera(env, obj);
   if (!oskerrin.cameraListValid) {
     logFormatted(env, obj, "PGROpenCamera: No camera list");
     return PGR_FAILED;
@@ -244,7 +263,7 @@ PGRStatus PGROpenCamera(JNIEnv* env, jobject obj, cameraRecord& record) {
     oskerrin.openedCamera->Init();
   } catch (const Spinnaker::Exception& e) {
     logCaughtException(env, obj, e);
-    return PGR_NOT_OPENED;
+    return PGR_EXCEPTION_CAUGHT;
   }
   oskerrin.openedIndex = record.cameraIndex;
   // Start-up settings: each for its effect only.

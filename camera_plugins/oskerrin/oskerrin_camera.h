@@ -35,6 +35,8 @@ constexpr PGRStatus PGR_NOT_OPENED = 1;   // the record's camera is not the open
 constexpr PGRStatus PGR_ID_MISMATCH = 2;  // the same, where the operation reports it so
 constexpr PGRStatus PGR_BAD_FORMAT = 9;   // pixel format index out of range
 constexpr PGRStatus PGR_FAILED = 16;
+// Reading a camera's information, or opening it, answers this after a caught SDK exception.
+constexpr PGRStatus PGR_EXCEPTION_CAUGHT = 1;
 
 // Bayer pattern codes.
 constexpr int32_t BAYER_RG = 0;
@@ -43,9 +45,33 @@ constexpr int32_t BAYER_GR = 2;
 constexpr int32_t BAYER_GB = 3;
 constexpr int32_t BAYER_NONE = 4;
 
-// Channel codes of the balance ratio (the internal property codes PGR_WB_R and PGR_WB_B).
+// Internal property codes, by the names the log texts use. PGR_WB_R and PGR_WB_B are also the
+// balance ratio's channel codes ("Red", "Blue").
+constexpr int32_t PGR_GAIN = 0;
+constexpr int32_t PGR_EXPOSURE = 1;
+constexpr int32_t PGR_BLACKLEVEL = 2;
+constexpr int32_t PGR_GAMMA = 3;
 constexpr int32_t PGR_WB_R = 4;
 constexpr int32_t PGR_WB_B = 5;
+
+// The host's PropertyId 0 to 5 (the index): its internal code, the factor of the host's values
+// over the feature's, and the lines of a failed range read.
+struct HostProperty {
+  int32_t code;
+  double scale;
+  const char* minFailure;
+  const char* maxFailure;
+};
+inline constexpr HostProperty kHostProperties[6] = {
+    {PGR_GAIN, 100.0, "libGetMin: cannot read property PGR_GAIN", "libGetMax: cannot read property PGR_GAIN"},
+    {PGR_EXPOSURE, 1.0, "libGetMin: cannot read property PGR_EXPOSURE",
+     "libGetMax: cannot read property PGR_EXPOSURE"},
+    {PGR_GAMMA, 100.0, "libGetGamma: cannot read property PGR_GAMMA",
+     "libGetGamma: cannot read property PGR_GAMMA"},
+    {PGR_WB_R, 100.0, "libGetWB: cannot read property PGR_WB_R", "libGetWB: cannot read property PGR_WB_R"},
+    {PGR_WB_B, 100.0, "libGetWB: cannot read property PGR_WB_B", "libGetWB: cannot read property PGR_WB_B"},
+    {PGR_BLACKLEVEL, 10.0, "libGetBlackLevel: cannot read property PGR_BLACKLEVEL",
+     "libGetBlackLevel: cannot read property PGR_BLACKLEVEL"}};
 
 // Pixel format index that keeps the current format.
 constexpr int32_t PIXEL_FORMAT_KEEP = 10;
@@ -62,6 +88,7 @@ struct OskerrinState {
   int32_t maxSizeCacheIndex = -1;
   int32_t maxSizeCacheWidth = -1;
   int32_t maxSizeCacheHeight = -1;
+  char maxSizeCacheSerial[64] = {};  // the "DeviceSerialNumber" of the camera the sizes belong to
   int32_t binningMode = 0;
   int32_t pixelFormatIndex = 0;
   int32_t lastLoggedCameraCount = 0;
@@ -73,7 +100,7 @@ struct OskerrinState {
 };
 extern OskerrinState oskerrin;
 
-// The identity test: the record's camera is the opened camera (and a handle for it is held).
+// The identity test: the record's camera is the opened camera, held and initialised.
 bool isOpenedCamera(const cameraRecord& record);
 
 // The log line of a caught SDK exception: "%s: Caught exception '%s' @ line %d".
@@ -82,6 +109,29 @@ void logCaughtException(JNIEnv* env, jobject obj, const Spinnaker::Exception& e)
 // Node helpers: a node usable for reading or writing by the rules of the access mode.
 bool usableForReading(const Spinnaker::GenApi::INode* node);
 bool usableForWriting(const Spinnaker::GenApi::INode* node);
+
+// The opened camera's own features (its GenICam node map); raises while it is not initialised.
+Spinnaker::GenApi::INodeMap& cameraNodes();
+
+// One named entry of one enumeration selected: the feature must be writable and the entry
+// readable. Each text may be null (no line); the results are what the switch gives for a feature
+// that cannot be written, an entry that is missing or unreadable, and a caught exception.
+enum class NodeMapOf { Camera, Stream };
+struct EnumSwitch {
+  NodeMapOf map;
+  const char* feature;
+  const char* entry;
+  const char* notWritableText;
+  PGRStatus notWritableResult;
+  const char* noEntryText;
+  PGRStatus noEntryResult;
+  const char* doneText;
+  PGRStatus exceptionResult;
+};
+PGRStatus selectEnumEntry(JNIEnv* env, jobject obj, const EnumSwitch& s);
+// The same with 16 for every failure and no line on success.
+PGRStatus selectEnumEntry(JNIEnv* env, jobject obj, NodeMapOf map, const char* feature, const char* entry,
+                          const char* notWritableText, const char* noEntryText);
 
 // Copies text into a fixed field of `capacity` bytes when it fits whole with its terminator and
 // consists of printable ASCII (a host string must be valid); otherwise writes `otherwise`.
@@ -101,7 +151,9 @@ PGRStatus PGRSetContinuousAcquisition(JNIEnv* env, jobject obj);
 // Feature access and link check.
 PGRStatus PGRGetExposure(JNIEnv* env, jobject obj, const cameraRecord& record, double* value, double* minimum,
                          double* maximum);
-PGRStatus PGRSetExposure(JNIEnv* env, jobject obj, const cameraRecord& record, double value);
+// On success `written` (when not null) holds the exposure written: the value moved into the range.
+PGRStatus PGRSetExposure(JNIEnv* env, jobject obj, const cameraRecord& record, double value,
+                         double* written = nullptr);
 PGRStatus PGRGetGain(JNIEnv* env, jobject obj, const cameraRecord& record, double* value, double* minimum,
                      double* maximum);
 PGRStatus PGRSetGain(JNIEnv* env, jobject obj, const cameraRecord& record, double value);

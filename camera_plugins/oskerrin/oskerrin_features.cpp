@@ -8,10 +8,6 @@ using namespace Spinnaker::GenApi;
 
 namespace {
 
-INodeMap& cameraNodes() {
-  return oskerrin.openedCamera->GetNodeMap();
-}
-
 // Reads maximum, minimum and value of a float feature; outputs only on success.
 PGRStatus readFloat(JNIEnv* env, jobject obj, const char* feature, const char* failureText, double* value,
                     double* minimum, double* maximum) {
@@ -34,8 +30,10 @@ PGRStatus readFloat(JNIEnv* env, jobject obj, const char* feature, const char* f
   }
 }
 
-// Writes a float feature, moved into its range first (the minimum wins over the maximum).
-PGRStatus writeFloat(JNIEnv* env, jobject obj, const char* feature, const char* failureText, double value) {
+// Writes a float feature, moved into its range first (the minimum wins over the maximum); the
+// value written goes to `written` when it is not null.
+PGRStatus writeFloat(JNIEnv* env, jobject obj, const char* feature, const char* failureText, double value,
+                     double* written = nullptr) {
   try {
     CFloatPtr node = cameraNodes().GetNode(feature);
     if (!usableForWriting(node)) {
@@ -47,28 +45,7 @@ PGRStatus writeFloat(JNIEnv* env, jobject obj, const char* feature, const char* 
     if (value > max) value = max;
     if (min > value) value = min;
     node->SetValue(value, true);
-    return PGR_OK;
-  } catch (const Spinnaker::Exception& e) {
-    logCaughtException(env, obj, e);
-    return PGR_FAILED;
-  }
-}
-
-// Selects one entry of an enumeration of the camera's node map.
-PGRStatus selectEntry(JNIEnv* env, jobject obj, const char* feature, const char* entryName,
-                      const char* notWritableText, const char* noEntryText) {
-  try {
-    CEnumerationPtr node = cameraNodes().GetNode(feature);
-    if (!usableForWriting(node)) {
-      logFormatted(env, obj, "%s", notWritableText);
-      return PGR_FAILED;
-    }
-    CEnumEntryPtr entry = node->GetEntryByName(entryName);
-    if (!usableForReading(entry)) {
-      logFormatted(env, obj, "%s", noEntryText);
-      return PGR_FAILED;
-    }
-    node->SetIntValue(entry->GetValue(), true);
+    if (written != nullptr) *written = value;
     return PGR_OK;
   } catch (const Spinnaker::Exception& e) {
     logCaughtException(env, obj, e);
@@ -102,9 +79,10 @@ PGRStatus PGRGetExposure(JNIEnv* env, jobject obj, const cameraRecord& record, d
   return readFloat(env, obj, "ExposureTime", "Cannot read ExposureTime", value, minimum, maximum);
 }
 
-PGRStatus PGRSetExposure(JNIEnv* env, jobject obj, const cameraRecord& record, double value) {
+PGRStatus PGRSetExposure(JNIEnv* env, jobject obj, const cameraRecord& record, double value,
+                         double* written) {
   if (!isOpenedCamera(record)) return PGR_NOT_OPENED;
-  return writeFloat(env, obj, "ExposureTime", "Cannot write ExposureTime", value);
+  return writeFloat(env, obj, "ExposureTime", "Cannot write ExposureTime", value, written);
 }
 
 PGRStatus PGRGetGain(JNIEnv* env, jobject obj, const cameraRecord& record, double* value, double* minimum,
@@ -120,8 +98,9 @@ PGRStatus PGRSetGain(JNIEnv* env, jobject obj, const cameraRecord& record, doubl
 
 PGRStatus PGRSelectBalanceRatio(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t channel) {
   if (!isOpenedCamera(record)) return PGR_NOT_OPENED;
-  return selectEntry(env, obj, "BalanceRatioSelector", channel == PGR_WB_R ? "Red" : "Blue",
-                     "Cannot write BalanceRatioSelector", "Cannot get WB entry");
+  return selectEnumEntry(env, obj, NodeMapOf::Camera, "BalanceRatioSelector",
+                         channel == PGR_WB_R ? "Red" : "Blue", "Cannot write BalanceRatioSelector",
+                         "Cannot get WB entry");
 }
 
 PGRStatus PGRGetBalanceRatio(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t channel,
@@ -177,13 +156,14 @@ double PGRGetTemperature(JNIEnv* env, jobject obj) {
 
 PGRStatus PGRDisableAutoGain(JNIEnv* env, jobject obj, const cameraRecord& record) {
   if (!isOpenedCamera(record)) return PGR_NOT_OPENED;
-  return selectEntry(env, obj, "GainAuto", "Off", "Cannot write GainAuto", "Cannot get GainAuto entry 'Off'");
+  return selectEnumEntry(env, obj, NodeMapOf::Camera, "GainAuto", "Off", "Cannot write GainAuto",
+                         "Cannot get GainAuto entry 'Off'");
 }
 
 PGRStatus PGRDisableAutoWB(JNIEnv* env, jobject obj, const cameraRecord& record) {
   if (!isOpenedCamera(record)) return PGR_NOT_OPENED;
-  return selectEntry(env, obj, "BalanceWhiteAuto", "Off", "Cannot write AutoWB",
-                     "Cannot get AutoWB entry 'Off'");
+  return selectEnumEntry(env, obj, NodeMapOf::Camera, "BalanceWhiteAuto", "Off", "Cannot write AutoWB",
+                         "Cannot get AutoWB entry 'Off'");
 }
 
 PGRStatus PGRDisableFramerateControl(JNIEnv* env, jobject obj, const cameraRecord& record) {

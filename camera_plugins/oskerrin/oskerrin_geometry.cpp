@@ -23,8 +23,15 @@ bool sameIgnoringCase(const char* a, const char* b) {
   return *a == *b;
 }
 
-INodeMap& cameraNodes() {
-  return oskerrin.openedCamera->GetNodeMap();
+// The opened camera's "DeviceSerialNumber", or an empty text when it cannot be read.
+void openedCameraSerial(char* serial, size_t capacity) {
+  serial[0] = '\0';
+  try {
+    CStringPtr node = oskerrin.openedCamera->GetTLDeviceNodeMap().GetNode("DeviceSerialNumber");
+    if (usableForReading(node)) copyFieldText(serial, capacity, node->GetValue().c_str(), "");
+  } catch (const Spinnaker::Exception&) {
+    serial[0] = '\0';  // only a cache key: without it the sizes are read from the camera
+  }
 }
 
 }  // namespace
@@ -201,13 +208,18 @@ PGRStatus PGRSetROIFormat(JNIEnv* env, jobject obj, const cameraRecord& record, 
 PGRStatus PGRGetMaxWidthAndHeight(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t* width,
                                   int32_t* height) {
   if (!isOpenedCamera(record)) return PGR_NOT_OPENED;
-  if (oskerrin.maxSizeCacheIndex == oskerrin.openedIndex && oskerrin.maxSizeCacheWidth > 0 &&
-      oskerrin.maxSizeCacheHeight > 0) {
-    *width = oskerrin.maxSizeCacheWidth;
-    *height = oskerrin.maxSizeCacheHeight;
-    return PGR_OK;
-  }
+  // The cached sizes are those of one camera: another one found later at the same list index
+  // has another serial number. A camera without a readable one is always read.
+  char serial[sizeof oskerrin.maxSizeCacheSerial] = {};
+  openedCameraSerial(serial, sizeof serial);
   try {
+    if (serial[0] != '\0' && std::strcmp(serial, oskerrin.maxSizeCacheSerial) == 0 &&
+        oskerrin.maxSizeCacheIndex == oskerrin.openedIndex && oskerrin.maxSizeCacheWidth > 0 &&
+        oskerrin.maxSizeCacheHeight > 0) {
+      *width = oskerrin.maxSizeCacheWidth;
+      *height = oskerrin.maxSizeCacheHeight;
+      return PGR_OK;
+    }
     INodeMap& nodes = cameraNodes();
     CIntegerPtr widthMax = nodes.GetNode("WidthMax");
     if (!usableForReading(widthMax)) {
@@ -226,6 +238,7 @@ PGRStatus PGRGetMaxWidthAndHeight(JNIEnv* env, jobject obj, const cameraRecord& 
     oskerrin.maxSizeCacheIndex = oskerrin.openedIndex;
     oskerrin.maxSizeCacheWidth = w;
     oskerrin.maxSizeCacheHeight = h;
+    std::memcpy(oskerrin.maxSizeCacheSerial, serial, sizeof serial);
     return PGR_OK;
   } catch (const Spinnaker::Exception& e) {
     logCaughtException(env, obj, e);

@@ -14,12 +14,6 @@ namespace {
 constexpr jint kSuccess = 0;
 constexpr jint kFailure = 3;
 
-// Internal property codes, by the names the log texts use.
-constexpr int32_t PGR_GAIN = 0;
-constexpr int32_t PGR_EXPOSURE = 1;
-constexpr int32_t PGR_BLACKLEVEL = 2;
-constexpr int32_t PGR_GAMMA = 3;
-
 // Size of the camera list's text buffer, terminator included.
 constexpr size_t kCameraNamesBytes = 1024;
 
@@ -36,36 +30,18 @@ jint toHostInt(double value) {
   return static_cast<jint>(value);
 }
 
-// The host's PropertyId onto the internal code: -1 for an id without one.
-int32_t internalCode(jint id) {
-  switch (id) {
-    case 0:
-      return PGR_GAIN;
-    case 1:
-      return PGR_EXPOSURE;
-    case 2:
-      return PGR_GAMMA;
-    case 3:
-      return PGR_WB_R;
-    case 4:
-      return PGR_WB_B;
-    case 5:
-      return PGR_BLACKLEVEL;
-    default:
-      return -1;
-  }
+// Whole milliseconds of an exposure in microseconds, truncated toward zero; a value below zero
+// waits as for none, and one beyond the int range as for the longest.
+int32_t exposureMsOf(double microseconds) {
+  const double ms = microseconds / 1000.0;
+  if (!(ms > 0)) return 0;
+  if (ms >= 2147483647.0) return 2147483647;
+  return static_cast<int32_t>(ms);
 }
 
-// Host values are the feature's value times this factor.
-double hostScale(int32_t code) {
-  switch (code) {
-    case PGR_EXPOSURE:
-      return 1.0;
-    case PGR_BLACKLEVEL:
-      return 10.0;
-    default:
-      return 100.0;
-  }
+// The PropertyIds that name a feature (kHostProperties).
+bool hasFeature(jint id) {
+  return id >= 0 && id <= 5;
 }
 
 // Reads value, minimum and maximum of the feature of an internal code.
@@ -87,15 +63,6 @@ PGRStatus readProperty(JNIEnv* env, jobject obj, int32_t code, double* value, do
       return PGR_FAILED;
   }
 }
-
-const char* const kMinFailure[6] = {
-    "libGetMin: cannot read property PGR_GAIN",    "libGetMin: cannot read property PGR_EXPOSURE",
-    "libGetGamma: cannot read property PGR_GAMMA", "libGetWB: cannot read property PGR_WB_R",
-    "libGetWB: cannot read property PGR_WB_B",     "libGetBlackLevel: cannot read property PGR_BLACKLEVEL"};
-const char* const kMaxFailure[6] = {
-    "libGetMax: cannot read property PGR_GAIN",    "libGetMax: cannot read property PGR_EXPOSURE",
-    "libGetGamma: cannot read property PGR_GAMMA", "libGetWB: cannot read property PGR_WB_R",
-    "libGetWB: cannot read property PGR_WB_B",     "libGetBlackLevel: cannot read property PGR_BLACKLEVEL"};
 
 }  // namespace
 
@@ -153,6 +120,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libInitCam(JNIEnv* env
     return kFailure;
   }
   PGRSetBinning(env, obj, cam, 0);
+  oskerrin.binningMode = 0;  // the camera opens at 1x1, whatever an earlier one was set to
   int32_t width = 0, height = 0, offsetX = 0, offsetY = 0, binningStatus = 0;
   if (PGRGetROIFormat(env, obj, cam, &width, &height, &offsetX, &offsetY, &binningStatus,
                       &oskerrin.pixelFormatIndex) != PGR_OK) {
@@ -223,8 +191,9 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetClip(JNIEnv* env
                binningStatus);
   const PGRStatus status = PGRSetROIFormat(env, obj, record(), width, height, x, y, PIXEL_FORMAT_KEEP);
   if (status != PGR_OK) {
+    // The camera keeps some other region: every later frame would fail its size check.
     logFormatted(env, obj, "could not set clip %d", status);
-    return kSuccess;
+    return kFailure;
   }
   if (oskerrin.binningMode == 0 && mode7) PGRSetMode7(env, obj, record());
   return kSuccess;
@@ -238,11 +207,13 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetBinning(JNIEnv* 
                  "libSetBinning: before binning change to %d ROI: (x,y)=(%d,%d), (w,h)=(%d,%d), bin=%d",
                  static_cast<int32_t>(binning), ox, oy, w, h, binningStatus);
   }
-  oskerrin.binningMode = binning == 2 ? 1 : 0;
-  if (PGRSetBinning(env, obj, record(), oskerrin.binningMode) != PGR_OK) {
-    logFormatted(env, obj, "Error setting binning: %d", oskerrin.binningMode);
+  // The mode follows the camera: a change it refused leaves the binning in force.
+  const int32_t requested = binning == 2 ? 1 : 0;
+  if (PGRSetBinning(env, obj, record(), requested) != PGR_OK) {
+    logFormatted(env, obj, "Error setting binning: %d", requested);
     return kFailure;
   }
+  oskerrin.binningMode = requested;
   if (PGRGetROIFormat(env, obj, record(), &w, &h, &ox, &oy, &binningStatus, &format) == PGR_OK) {
     logFormatted(env, obj, "after binning change ROI: (x,y)=(%d,%d), (w,h)=(%d,%d), bin=%d", ox, oy, w, h,
                  binningStatus);
@@ -387,67 +358,66 @@ JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Oskerrin_libIsAvailable(JNI
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetValue(JNIEnv* env, jobject obj, jint id) {
-  const int32_t code = internalCode(id);
-  if (code < 0) {
+  if (!hasFeature(id)) {
     logFormatted(env, obj, "libGetValue: No value for property: %d", static_cast<int32_t>(id));
     return 0;
   }
+  const int32_t code = kHostProperties[id].code;
   if (code == PGR_GAMMA && !record().gammaEnabled) return 0;
   double value = 0, minimum = 0, maximum = 0;
   if (readProperty(env, obj, code, &value, &minimum, &maximum) != PGR_OK) {
     logFormatted(env, obj, "libGetValue: No value for property: %d", static_cast<int32_t>(id));
     return 0;
   }
-  return toHostInt(value * hostScale(code));
+  return toHostInt(value * kHostProperties[id].scale);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetMin(JNIEnv* env, jobject obj, jint id) {
-  const int32_t code = internalCode(id);
-  if (code < 0) {
+  if (!hasFeature(id)) {
     logFormatted(env, obj, "libGetMin unknown property %d", static_cast<int32_t>(id));
     return 0;
   }
   double value = 0, minimum = 0, maximum = 0;
-  if (readProperty(env, obj, code, &value, &minimum, &maximum) != PGR_OK) {
-    logFormatted(env, obj, "%s", kMinFailure[id]);
+  if (readProperty(env, obj, kHostProperties[id].code, &value, &minimum, &maximum) != PGR_OK) {
+    logFormatted(env, obj, "%s", kHostProperties[id].minFailure);
     return 0;
   }
-  return toHostInt(minimum * hostScale(code));
+  return toHostInt(minimum * kHostProperties[id].scale);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetMax(JNIEnv* env, jobject obj, jint id) {
-  const int32_t code = internalCode(id);
-  if (code < 0) {
+  if (!hasFeature(id)) {
     logFormatted(env, obj, "libGetMax: unknown property %d", static_cast<int32_t>(id));
     return 0;
   }
   double value = 0, minimum = 0, maximum = 0;
-  if (readProperty(env, obj, code, &value, &minimum, &maximum) != PGR_OK) {
-    logFormatted(env, obj, "%s", kMaxFailure[id]);
+  if (readProperty(env, obj, kHostProperties[id].code, &value, &minimum, &maximum) != PGR_OK) {
+    logFormatted(env, obj, "%s", kHostProperties[id].maxFailure);
     return 0;
   }
-  return toHostInt(maximum * hostScale(code));
+  return toHostInt(maximum * kHostProperties[id].scale);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetValue(JNIEnv* env, jobject obj, jint id,
                                                                       jint value) {
-  const int32_t code = internalCode(id);
-  if (code < 0) {
+  if (!hasFeature(id)) {
     logFormatted(env, obj, "libSetValue: unknown property type %d", static_cast<int32_t>(id));
     return kFailure;
   }
+  const int32_t code = kHostProperties[id].code;
   cameraRecord& cam = record();
   PGRStatus status = PGR_FAILED;
   switch (code) {
     case PGR_GAIN:
       status = PGRSetGain(env, obj, cam, value / 100.0);
       break;
-    case PGR_EXPOSURE:
-      status = PGRSetExposure(env, obj, cam, static_cast<double>(value));
-      // The frame wait follows the exposure asked for; a negative one was written as the
-      // camera's minimum and waits as for none.
-      if (status == PGR_OK) oskerrin.exposureMs = value > 0 ? value / 1000 : 0;
+    case PGR_EXPOSURE: {
+      // The frame wait follows the exposure written, once moved into the camera's range.
+      double written = 0;
+      status = PGRSetExposure(env, obj, cam, static_cast<double>(value), &written);
+      if (status == PGR_OK) oskerrin.exposureMs = exposureMsOf(written);
       break;
+    }
     case PGR_GAMMA:
       if (value > 0) {
         EnableGamma(env, obj, cam);

@@ -20,17 +20,10 @@ PGRStatus PGRConfigureStream(JNIEnv* env, jobject obj) {
       logFormatted(env, obj, "Cannot read from StreamBufferHandlingMode");
       return PGR_FAILED;
     }
-    CEnumerationPtr countMode = stream.GetNode("StreamBufferCountMode");
-    if (!usableForWriting(countMode)) {
-      logFormatted(env, obj, "Cannot write to StreamBufferCountMode");
-      return PGR_FAILED;
-    }
-    CEnumEntryPtr manual = countMode->GetEntryByName("Manual");
-    if (!usableForReading(manual)) {
-      logFormatted(env, obj, "No entry 'Manual' in StreamBufferCountMode");
-      return PGR_FAILED;
-    }
-    countMode->SetIntValue(manual->GetValue(), true);
+    const PGRStatus countMode = selectEnumEntry(env, obj, NodeMapOf::Stream, "StreamBufferCountMode",
+                                                "Manual", "Cannot write to StreamBufferCountMode",
+                                                "No entry 'Manual' in StreamBufferCountMode");
+    if (countMode != PGR_OK) return countMode;
     CIntegerPtr count = stream.GetNode("StreamBufferCountManual");
     if (!usableForWriting(count)) {
       logFormatted(env, obj, "Cannot write to StreamBufferCountManual");

@@ -423,6 +423,7 @@ std::vector<std::shared_ptr<CameraSim>> cameras;
 std::deque<ScriptedImage> scriptedImages;
 double fixedIntervalMs = 0;
 int32_t systemInstances = 0;
+int32_t serialsGiven = 0;  // every camera made has a serial number of its own
 
 IntegerNode* CameraSim::integer(int map, const std::string& name) const {
   INode* node = maps[map].find(name);
@@ -685,7 +686,7 @@ CameraSim::CameraSim(int32_t cameraIndex, const std::string& cameraModel, int32_
   setString(this, SPIN_MAP_DEVICE, "DeviceVendorName", "FLIR");
   setString(this, SPIN_MAP_DEVICE, "DeviceModelName", cameraModel);
   setString(this, SPIN_MAP_DEVICE, "DeviceVersion", "1907.0.120." + std::to_string(cameraIndex));
-  setString(this, SPIN_MAP_DEVICE, "DeviceSerialNumber", std::to_string(19080000 + cameraIndex));
+  setString(this, SPIN_MAP_DEVICE, "DeviceSerialNumber", std::to_string(19080000 + serialsGiven++));
   setEnumeration(this, SPIN_MAP_DEVICE, "DeviceCurrentSpeed", "LowSpeed,FullSpeed,HighSpeed,SuperSpeed",
                  "SuperSpeed", RO);
   setInteger(this, SPIN_MAP_DEVICE, "DeviceLinkSpeed", 500000000, 0, 500000000, 1, RO);
@@ -853,6 +854,7 @@ SPINNAKER_API void spinControlReset(void) {
   scriptedImages.clear();
   fixedIntervalMs = 0;
   systemInstances = 0;
+  serialsGiven = 0;
   addDefaultCameras();
   journalEntries.clear();
 }

@@ -14,7 +14,9 @@ extern "C" {
 // own frame timing, an empty journal and no system instance held.
 //   0: "Kestrel KX-U3-23S6M", mono, 1920 x 1200, with "VideoMode" (Mode0, Mode1, Mode7)
 //   1: "Kestrel KX-U3-51S5C", colour BayerRG, 2448 x 2048, gamma switch named "GammaEnable"
-// Both from vendor "FLIR", USB3 at 500000000 bytes/s with a throughput limit of 380000000.
+// Both from vendor "FLIR", USB3 at 500000000 bytes/s with a throughput limit of 380000000. Every
+// camera has a serial number ("DeviceSerialNumber") of its own: 19080000 for the first made since
+// the reset, counting up.
 SPINNAKER_API void spinControlReset(void);
 
 // The attached cameras. spinControlAddCamera returns the new camera's position; colorFilter is

@@ -77,6 +77,34 @@ TEST_F(Oskerrin, CamNamesStopsBeforeTheTextWouldReach1024Bytes) {
   EXPECT_THAT(log(), ElementsAre("Reached max length of camera name buffer"));
 }
 
+// The cut-off pinned to the character: sixteen names of 60 characters make 16 * 60 + 15 * 2 = 990,
+// and a seventeenth of n characters would bring the text to 992 + n.
+struct NamesAtTheLimit {
+  int32_t lastLength;
+  size_t textLength;
+  bool cut;
+};
+
+class OskerrinNamesAtTheLimit : public OskerrinTest, public testing::WithParamInterface<NamesAtTheLimit> {};
+
+TEST_P(OskerrinNamesAtTheLimit, LastNameIsAddedOnlyWhileTheTextStaysWithin1022Characters) {
+  spinControlClearCameras();
+  for (int i = 0; i < 16; ++i) spinControlAddCamera(std::string(60, 'a' + i).c_str(), 640, 480, "None");
+  spinControlAddCamera(std::string(static_cast<size_t>(GetParam().lastLength), 'z').c_str(), 640, 480,
+                       "None");
+  const std::string names = javaText(O(libCamNames)(env(), obj()));
+  EXPECT_EQ(names.size(), GetParam().textLength);
+  EXPECT_EQ(names.back(), GetParam().cut ? 'p' : 'z');
+  if (GetParam().cut) {
+    EXPECT_THAT(log(), ElementsAre("Reached max length of camera name buffer"));
+  } else {
+    EXPECT_THAT(log(), IsEmpty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, OskerrinNamesAtTheLimit,
+                         testing::Values(NamesAtTheLimit{30, 1022, false}, NamesAtTheLimit{31, 990, true}));
+
 TEST_F(Oskerrin, CamNamesListsACameraWhoseInformationCannotBeReadAsUnknownInItsPlace) {
   spinControlFailCall("CameraList::GetByIndex index=0", "device gone", 42, 0, 1);
   EXPECT_EQ(javaText(O(libCamNames)(env(), obj())), "unknown!!Kestrel KX-U3-51S5C");
@@ -261,6 +289,18 @@ TEST_F(Oskerrin, SecondInitForTheSameIndexTakesTheSensorMaximumFromTheCache) {
   EXPECT_EQ(O(libInitCam)(env(), obj(), kMono), 0);
   EXPECT_THAT(sdkCalls("IInteger::GetValue WidthMax"), IsEmpty());
   EXPECT_EQ(O(libGetMaxWidth)(env(), obj()), 1920);
+}
+
+// The serial number is what tells the same camera from another at that index: without a
+// readable one, nothing is taken from the cache.
+TEST_F(Oskerrin, SecondInitOfACameraWithoutASerialNumberReadsTheSensorMaximumAgain) {
+  spinControlSetAccess(kMono, SPIN_MAP_DEVICE, "DeviceSerialNumber", nullptr, SPIN_ACCESS_NA);
+  open(kMono);
+  O(libCloseCam)(env(), obj());
+  O(libNumberCams)(env(), obj());
+  forget();
+  EXPECT_EQ(O(libInitCam)(env(), obj(), kMono), 0);
+  EXPECT_THAT(sdkCalls("IInteger::GetValue WidthMax"), ElementsAre("IInteger::GetValue WidthMax"));
 }
 
 TEST_F(Oskerrin, BeforeAnyInitTheCameraMethodsAnswerTheirInitialValuesQuietly) {
@@ -659,3 +699,171 @@ TEST_F(Oskerrin, ExceptionInTheLimitWriteEndsTheCheckWithTheReadLimitKept) {
                           "IInteger::SetValue: Caught non-fatel exception 'refused' @ line 12"));
   EXPECT_EQ(cam.throughputLimit, 1000);
 }
+
+// The camera state as the host meets it after a refused region, a failed change, a second camera
+// or an open that failed: each answer comes from the camera as it is now.
+
+class OskerrinCameraState;
+
+struct CameraStateCase {
+  const char* situation;
+  void (*arrange)(OskerrinCameraState&);  // brings the plug-in there; its log and journal are forgotten
+  double (*act)(OskerrinCameraState&);    // the host's calls; the answer of the last
+  double answer;
+  std::vector<std::string> lines;  // log lines of the act, in this order (others may come between)
+  std::vector<std::string> calls;  // SDK calls of the act, in this order (others may come between)
+  std::vector<std::string> never;  // prefixes of SDK calls the act must not make
+};
+
+// A failing case names itself by its situation.
+void PrintTo(const CameraStateCase& c, std::ostream* os) {
+  *os << c.situation;
+}
+
+class OskerrinCameraState : public OskerrinTest, public testing::WithParamInterface<CameraStateCase> {
+ public:
+  using OskerrinTest::env;
+  using OskerrinTest::jvm;
+  using OskerrinTest::obj;
+  using OskerrinTest::open;
+
+  // The mono camera open, then unplugged: another camera takes list index 0 and its
+  // initialisation fails, so the held handle is of a camera that was never initialised.
+  void openThenFailAnotherAtTheSameIndex() {
+    open(kMono);
+    spinControlClearCameras();
+    spinControlAddCamera("Kestrel KX-U3-04S2M", 640, 480, "None");
+    O(libNumberCams)(env(), obj());
+    spinControlFailCall("Camera::Init", "device busy", 900, 0, 1);
+    ASSERT_EQ(O(libInitCam)(env(), obj(), 0), 3);
+  }
+};
+
+// Whether `wanted` stands in `seen` in this order, with anything between.
+testing::AssertionResult inOrder(const std::vector<std::string>& seen,
+                                 const std::vector<std::string>& wanted) {
+  size_t next = 0;
+  for (const std::string& entry : seen) {
+    if (next < wanted.size() && entry == wanted[next]) ++next;
+  }
+  if (next == wanted.size()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "missing \"" << wanted[next] << "\" in order, among "
+                                     << testing::PrintToString(seen);
+}
+
+TEST_P(OskerrinCameraState, AnswersFromTheCameraAsItIsNow) {
+  const CameraStateCase& c = GetParam();
+  c.arrange(*this);
+  if (HasFatalFailure()) return;
+  forget();
+  EXPECT_EQ(c.act(*this), c.answer);
+  EXPECT_TRUE(inOrder(log(), c.lines));
+  const std::vector<std::string> journal = sdkJournal();
+  EXPECT_TRUE(inOrder(journal, c.calls));
+  for (const std::string& prefix : c.never) EXPECT_THAT(plugintest::withPrefix(journal, prefix), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Situations, OskerrinCameraState,
+    testing::Values(
+        CameraStateCase{"RefusedRegionIsAFailure",
+                        [](OskerrinCameraState& t) {
+                          t.open(kMono);
+                          spinControlFailCall("IInteger::SetValue Width", "refused", 7, 0, 1);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          return O(libSetClip)(t.env(), t.obj(), 0, 0, 640, 480, JNI_FALSE);
+                        },
+                        3,
+                        {"IInteger::SetValue: Caught exception 'refused' @ line 7", "could not set clip 16"},
+                        {"IInteger::SetValue Width=640"},
+                        {}},
+        CameraStateCase{"FailedBinningChangeKeepsTheFullSensor",
+                        [](OskerrinCameraState& t) {
+                          t.open(kColour);
+                          spinControlRemoveNode(kColour, SPIN_MAP_CAMERA, "BinningVertical");
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libSetBinning)(t.env(), t.obj(), 2), 3);
+                          O(libGetMaxHeight)(t.env(), t.obj());
+                          return O(libGetMaxWidth)(t.env(), t.obj());
+                        },
+                        2448,
+                        {"Error setting binning: 1", "Max height = 2048", "Max width = 2448"},
+                        {},
+                        {"IInteger::SetValue Binning"}},
+        CameraStateCase{"CameraOpenedAfterTwoByTwoBinningHasTheFullSensor",
+                        [](OskerrinCameraState& t) {
+                          t.open(kColour);
+                          ASSERT_EQ(O(libSetBinning)(t.env(), t.obj(), 2), 0);
+                          O(libCloseCam)(t.env(), t.obj());
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          O(libNumberCams)(t.env(), t.obj());
+                          EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), kMono), 0);
+                          O(libGetMaxHeight)(t.env(), t.obj());
+                          return O(libGetMaxWidth)(t.env(), t.obj());
+                        },
+                        1920,
+                        {"Sensor max Width and Height: 1920 x 1200", "Max height = 1200", "Max width = 1920"},
+                        {"IInteger::SetValue BinningHorizontal=1"},
+                        {}},
+        CameraStateCase{
+            "ReopeningEndsAndDeinitialisesTheHeldCameraBeforeTheNewOnesInit",
+            [](OskerrinCameraState& t) {
+              t.open(kMono);
+              ASSERT_EQ(O(libStartAcquisition)(t.env(), t.obj()), 0);
+            },
+            [](OskerrinCameraState& t) -> double { return O(libInitCam)(t.env(), t.obj(), kColour); },
+            0,
+            {"libInitCam 1", "libInitCam: Init camera 1", "Bayer pattern RG"},
+            {"Camera::EndAcquisition cam=0", "Camera::DeInit cam=0", "Camera::Init cam=1"},
+            {}},
+        CameraStateCase{"LaterCameraAtTheSameIndexReadsItsOwnSensorSize",
+                        [](OskerrinCameraState& t) {
+                          t.open(kMono);
+                          O(libCloseCam)(t.env(), t.obj());
+                          spinControlClearCameras();
+                          spinControlAddCamera("Kestrel KX-U3-04S2M", 640, 480, "None");
+                          O(libNumberCams)(t.env(), t.obj());
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), 0), 0);
+                          return O(libGetMaxWidth)(t.env(), t.obj());
+                        },
+                        640,
+                        {"Sensor max Width and Height: 640 x 480", "Max width = 640"},
+                        {"IInteger::GetValue WidthMax", "IInteger::GetValue HeightMax"},
+                        {}},
+        CameraStateCase{"UninitialisedCameraAtTheOpenIndexHasNoTemperature",
+                        [](OskerrinCameraState& t) { t.openThenFailAnotherAtTheSameIndex(); },
+                        [](OskerrinCameraState& t) -> double { return O(libGetTemp)(t.env(), t.obj()); },
+                        1.0,
+                        {},
+                        {},
+                        {"INodeMap::", "IFloat::"}},
+        CameraStateCase{
+            "UninitialisedCameraAtTheOpenIndexIsNotStopped",
+            [](OskerrinCameraState& t) { t.openThenFailAnotherAtTheSameIndex(); },
+            [](OskerrinCameraState& t) -> double { return O(libStopAcquisition)(t.env(), t.obj()); },
+            1,
+            {"libStopAcquisition:"},
+            {},
+            {"Camera::"}},
+        CameraStateCase{
+            "ExposureFarAboveTheMaximumWaitsForTheMaximum",
+            [](OskerrinCameraState& t) {
+              t.open(kMono);
+              ASSERT_EQ(O(libSetClip)(t.env(), t.obj(), 0, 0, 64, 32, JNI_FALSE), 0);
+              ASSERT_EQ(O(libStartAcquisition)(t.env(), t.obj()), 0);
+            },
+            [](OskerrinCameraState& t) -> double {
+              EXPECT_EQ(O(libSetValue)(t.env(), t.obj(), 1, 2000000000), 0);
+              jbyteArray frame = t.jvm.newByteArray(64 * 32, 0);
+              return O(libAcquireSingleFrame)(t.env(), t.obj(), 0, frame, 0, JNI_FALSE);
+            },
+            0,
+            {},
+            {"IFloat::SetValue ExposureTime=3e+07", "Camera::GetNextImage cam=0 timeout=60500 stream=0"},
+            {}}),
+    [](const testing::TestParamInfo<CameraStateCase>& info) { return std::string(info.param.situation); });

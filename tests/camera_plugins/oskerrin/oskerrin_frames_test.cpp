@@ -384,9 +384,9 @@ TEST_F(OskerrinRegion, SetClipWithTwoByTwoBinningAskedForLeavesModeSevenAlone) {
   EXPECT_THAT(sdkCalls("INodeMap::GetNode VideoMode"), IsEmpty());
 }
 
-TEST_F(OskerrinRegion, RegionThatTheCameraRefusesIsLoggedWithItsCodeAndAnswersZero) {
+TEST_F(OskerrinRegion, RegionThatTheCameraRefusesIsLoggedWithItsCodeAndAnswersFailure) {
   open(kMono);
-  EXPECT_EQ(O(libSetClip)(env(), obj(), 0, 0, 641, 480, JNI_FALSE), 0);  // widths go in steps of 4
+  EXPECT_EQ(O(libSetClip)(env(), obj(), 0, 0, 641, 480, JNI_FALSE), 3);  // widths go in steps of 4
   const std::vector<std::string> lines = log();
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(
@@ -628,14 +628,14 @@ TEST_F(OskerrinRegion, ReadOnlyVerticalBinningIsSkippedSilently) {
   EXPECT_THAT(log(), IsEmpty());
 }
 
-TEST_F(OskerrinRegion, FailedBinningChangeKeepsTheModeAskedFor) {
+TEST_F(OskerrinRegion, FailedBinningChangeKeepsTheModeInForce) {
   open(kMono);
   spinControlRemoveNode(kMono, SPIN_MAP_CAMERA, "BinningVertical");
   EXPECT_EQ(O(libSetBinning)(env(), obj(), 2), 3);
   EXPECT_THAT(log(),
               ElementsAre("Cannot read BinningVertical", "PGRGetROIFormat: cannot get binning status\n",
                           "Cannot access BinningVertical", "Error setting binning: 1"));
-  EXPECT_EQ(oskerrin.binningMode, 1);
+  EXPECT_EQ(oskerrin.binningMode, 0);
 }
 
 TEST_F(OskerrinRegion, InitCamOfACameraOpenedAtTwoByTwoFindsTheFullSensor) {

@@ -56,6 +56,19 @@ TEST_F(SpinnakerStandIn, ListsTheDefaultMonoAndColourCamerasAndNoneBeyond) {
   EXPECT_EQ(list.GetByIndex(2), nullptr);
 }
 
+TEST_F(SpinnakerStandIn, EveryCameraMadeHasASerialNumberOfItsOwnCountedFromTheReset) {
+  auto serial = [](const CameraPtr& camera) {
+    return std::string(
+        CStringPtr(camera->GetTLDeviceNodeMap().GetNode("DeviceSerialNumber"))->GetValue().c_str());
+  };
+  EXPECT_EQ(serial(list.GetByIndex(0)), "19080000");
+  EXPECT_EQ(serial(list.GetByIndex(1)), "19080001");
+  // A camera that takes the place of another in the list is still another camera.
+  spinControlClearCameras();
+  spinControlAddCamera("Other", 640, 480, "None");
+  EXPECT_EQ(serial(system->GetCameras().GetByIndex(0)), "19080002");
+}
+
 TEST_F(SpinnakerStandIn, CameraFeaturesNeedAnInitialisedCamera) {
   CameraPtr camera = list.GetByIndex(0);
   EXPECT_THROW(camera->GetNodeMap(), Spinnaker::Exception);
