@@ -37,6 +37,14 @@ bool sendSampleDepth(JNIEnv* env, jobject obj, bool sixteenBit) {
   return true;
 }
 
+// Fan off and close, whatever the fan answers; the SDK's close also ends a running pull mode.
+void releaseCamera() {
+  if (!cameraOpen()) return;
+  Altaircam_put_Option(ostravel.cameraHandle, kOptionFan, 0);
+  Altaircam_Close(ostravel.cameraHandle);
+  ostravel.cameraHandle = nullptr;
+}
+
 // Reads the white-balance triple whole; the kept triple changes only when the read succeeds.
 bool readWhiteBalance() {
   if (!cameraOpen()) return false;
@@ -169,6 +177,9 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libInitCam(JNIEnv* en
   ostravel.frameSize = 0;
   ostravel.imageBuffer.reset();
   ostravel.clipOnThisCamera = false;
+  // A camera still held is released as libCloseCam would: its handle is about to be replaced, and
+  // left open it would keep its fan and pull mode running for the rest of the process.
+  releaseCamera();
   ostravel.cameraIndex = index;
   ostravel.cameraHandle = Altaircam_OpenByIndex(static_cast<uint32_t>(index));
   if (ostravel.cameraHandle == nullptr) {
@@ -207,11 +218,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libInitCam(JNIEnv* en
 }
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_AltairCam_libCloseCam(JNIEnv*, jobject) {
-  if (cameraOpen()) {
-    Altaircam_put_Option(ostravel.cameraHandle, kOptionFan, 0);
-    Altaircam_Close(ostravel.cameraHandle);
-    ostravel.cameraHandle = nullptr;
-  }
+  releaseCamera();
   ostravel.imageBuffer.reset();
 }
 

@@ -24,6 +24,20 @@ jstring unknownText(JNIEnv* env) {
   return newJavaString(env, "?");
 }
 
+// Asks the camera for 16-bit or 8-bit samples; a refusal is logged.
+bool sendSampleDepth(JNIEnv* env, jobject obj, bool sixteenBit) {
+  if (POASetImageFormat(quessaro.cameraId, sixteenBit ? POA_FORMAT_RAW16 : POA_FORMAT_RAW8) != POA_OK) {
+    logMessage(env, obj, "could not set video mode");
+    return false;
+  }
+  return true;
+}
+
+// Asks the camera for a bin factor; a refusal has no log line.
+bool sendBinning(int32_t factor) {
+  return POASetImageBin(quessaro.cameraId, factor) == POA_OK;
+}
+
 // Size of the camera list's text buffer, terminator included.
 constexpr size_t kCameraListBytes = 500;
 
@@ -57,8 +71,13 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libInitCam(JNIEnv* env
     logMessage(env, obj, "could not init camera");
     return kFailure;
   }
-  // Binning, sample depth and time-out keep their values across openings.
-  return POAInitCamera(quessaro.cameraId) == POA_OK ? kSuccess : kFailure;
+  if (POAInitCamera(quessaro.cameraId) != POA_OK) return kFailure;
+  // Binning, sample depth and time-out keep their values across openings, but the camera starts
+  // at bin 1 in 8 bits: told nothing, it would send frames that frameSize does not describe.
+  // Whatever it refuses falls back to what it really has.
+  if (quessaro.sixteenBit && !sendSampleDepth(env, obj, true)) quessaro.sixteenBit = false;
+  if (quessaro.binning != 1 && !sendBinning(quessaro.binning)) quessaro.binning = 1;
+  return kSuccess;
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libCloseCam(JNIEnv*, jobject) {
@@ -85,7 +104,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libSetClip(JNIEnv* env
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libSetBinning(JNIEnv*, jobject, jint factor) {
   if (factor <= 0) return kFailure;  // binning divides the maximum size
   quessaro.binning = factor;
-  return POASetImageBin(quessaro.cameraId, factor) == POA_OK ? kSuccess : kFailure;
+  return sendBinning(factor) ? kSuccess : kFailure;
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libGetMaxBinning(JNIEnv*, jobject) {
@@ -121,12 +140,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libSetVideoMode(JNIEnv
                                                                           jint mode) {
   // Only mode 2 asks for 16-bit samples; every other mode gives 8-bit ones.
   quessaro.sixteenBit = mode == 2;
-  if (POASetImageFormat(quessaro.cameraId, quessaro.sixteenBit ? POA_FORMAT_RAW16 : POA_FORMAT_RAW8) !=
-      POA_OK) {
-    logMessage(env, obj, "could not set video mode");
-    return kFailure;
-  }
-  return kSuccess;
+  return sendSampleDepth(env, obj, quessaro.sixteenBit) ? kSuccess : kFailure;
 }
 
 // Acquisition and frames.

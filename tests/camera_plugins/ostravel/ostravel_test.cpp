@@ -370,6 +370,58 @@ INSTANTIATE_TEST_SUITE_P(
                                     "invalid payload size"}),
     [](const ::testing::TestParamInfo<ReopenFailure>& info) { return std::string(info.param.what); });
 
+// An open while a camera is held, without libCloseCam between: the held camera is released first,
+// whether the new open then succeeds or not.
+struct OpenWhileHeld {
+  const char* what;
+  int32_t index;
+  const char* function;  // SDK function to fail, or nullptr
+  std::vector<std::string> log;
+};
+
+class OstravelOpenWhileHeld : public Ostravel, public ::testing::WithParamInterface<OpenWhileHeld> {};
+
+TEST_P(OstravelOpenWhileHeld, ClosesTheHeldCameraBeforeTheNewOpen) {
+  const OpenWhileHeld& c = GetParam();
+  open(kMono);
+  ASSERT_EQ(NATIVE(libStartAcquisition), 0);
+  ASSERT_TRUE(waitFor([] { return altairControlFramesMade() > 0; }, 1000)) << "the pull mode runs";
+  forget();
+  if (c.function != nullptr) altairControlFailCall(c.function, ALTAIRCAM_E_FAIL, 1);
+  EXPECT_EQ(NATIVE(libInitCam, c.index), c.function == nullptr ? 0 : 3);
+  const std::vector<std::string> journal = sdkJournal();
+  ASSERT_GE(journal.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(journal.begin(), journal.begin() + 3),
+            (std::vector<std::string>{"Altaircam_put_Option 7 0", "Altaircam_Close",
+                                      "Altaircam_OpenByIndex " + std::to_string(c.index)}));
+  EXPECT_EQ(plugintest::hostLog(jvm), c.log) << "the release adds no line";
+
+  // The earlier camera's pull mode ended with it: no more frames are made.
+  const uint64_t made = altairControlFramesMade();
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  EXPECT_EQ(altairControlFramesMade(), made);
+  NATIVE(libCloseCam);
+  EXPECT_EQ(altairControlOpenCamera(), nullptr) << "no camera is left open behind the plug-in's back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ostravel, OstravelOpenWhileHeld,
+    ::testing::Values(
+        OpenWhileHeld{"AnotherCamera",
+                      kColour,
+                      nullptr,
+                      {"Allocating image buffer", "buffer size: |" + std::to_string(1920 * 1080)}},
+        // The SDK opens a camera only once: this open works only because the held one was closed.
+        OpenWhileHeld{"TheSameCamera",
+                      kMono,
+                      nullptr,
+                      {"could not enable fan", "Allocating image buffer",
+                       "buffer size: |" + std::to_string(1280 * 960)}},
+        OpenWhileHeld{"NoHandle", kColour, "Altaircam_OpenByIndex", {"could not init camera"}},
+        OpenWhileHeld{
+            "NoMaxSize", kColour, "Altaircam_get_Resolution", {"could not retireve max image size"}}),
+    [](const ::testing::TestParamInfo<OpenWhileHeld>& info) { return std::string(info.param.what); });
+
 TEST_F(Ostravel, RegionOfEarlierCameraDoesNotLetAShortArrayBeOverrun) {
   open(kMono);
   ASSERT_EQ(NATIVE(libSetClip, 0, 0, 10, 5), 0);

@@ -23,6 +23,12 @@ double msSince(Clock::time_point start) {
 // The camera of the test open, at bin 1, 8-bit, with a known frame time-out.
 class Quessaro : public QuessaroFixture {
  protected:
+  // An open sends the kept binning and sample depth: no test sees what an earlier one left.
+  void SetUp() override {
+    QuessaroFixture::SetUp();
+    quessaro = QuessaroState();
+  }
+
   void open(jint index = 0) {
     ASSERT_EQ(Q(libInitCam)(env(), obj(), index), 0);
     ASSERT_EQ(Q(libSetBinning)(env(), obj(), 1), 0);
@@ -168,6 +174,77 @@ TEST_F(Quessaro, PropertiesReadForAFailedOpenAreKept) {
   EXPECT_EQ(Q(libInitCam)(env(), obj(), 1), 3);
   EXPECT_EQ(text(Q(libGetCameraModel)(env(), obj())), "Encke-C");
 }
+
+// Camera 0 was left at bin 2 in 16-bit mode, then camera 1 is opened: the kept values reach the
+// new camera, which starts at bin 1 in 8 bits, and what it refuses falls back to what it has.
+struct KeptAtOpen {
+  const char* what;
+  const char* failing;  // SDK function that refuses, or nullptr
+  jint result;
+  Strings log;
+  Strings calls;
+  bool sixteenBit;
+  int32_t binning;
+};
+
+class QuessaroKeptAtOpen : public Quessaro, public testing::WithParamInterface<KeptAtOpen> {};
+
+TEST_P(QuessaroKeptAtOpen, ReachTheNewCameraOrFallBackToWhatItHas) {
+  const KeptAtOpen& c = GetParam();
+  open(0);
+  ASSERT_EQ(Q(libSetVideoMode)(env(), obj(), 2), 0);
+  ASSERT_EQ(Q(libSetBinning)(env(), obj(), 2), 0);
+  ASSERT_EQ(Q(libCloseCam)(env(), obj()), 0);
+  forget();
+  if (c.failing != nullptr) poaControlFailCall(c.failing, POA_ERROR_OPERATION_FAILED, 0, 1);
+  EXPECT_EQ(Q(libInitCam)(env(), obj(), 1), c.result);
+  Strings calls = {"POAGetCameraProperties index=1", "POAOpenCamera id=101", "POAInitCamera id=101"};
+  calls.insert(calls.end(), c.calls.begin(), c.calls.end());
+  EXPECT_EQ(sdkJournal(), calls);
+  EXPECT_EQ(hostLog(jvm), c.log);
+  EXPECT_EQ(quessaro.sixteenBit, c.sixteenBit);
+  EXPECT_EQ(quessaro.binning, c.binning);
+  EXPECT_EQ(Q(libGetMaxWidth)(env(), obj()), 3096 / c.binning);
+  if (c.result != 0) return;
+
+  // The frame that the camera sends fills the array of frameSize bytes, its second half included.
+  ASSERT_EQ(Q(libSetClip)(env(), obj(), 0, 0, 10, 5), 0);
+  ASSERT_EQ(Q(libStartAcquisition)(env(), obj()), 0);
+  const int32_t bytes = 10 * 5 * (c.sixteenBit ? 2 : 1);
+  EXPECT_EQ(quessaro.frameSize, bytes);
+  jbyteArray frame = jvm.newByteArray(static_cast<size_t>(bytes));
+  ASSERT_EQ(acquire(frame), 0);
+  const std::vector<jbyte>& data = jvm.bytes(frame);
+  int32_t nonZeroInSecondHalf = 0;
+  for (size_t i = data.size() / 2; i < data.size(); ++i) nonZeroInSecondHalf += data[i] != 0;
+  EXPECT_GT(nonZeroInSecondHalf, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, QuessaroKeptAtOpen,
+    testing::Values(KeptAtOpen{"BothReachTheCamera",
+                               nullptr,
+                               0,
+                               {},
+                               {"POASetImageFormat id=101 format=1", "POASetImageBin id=101 factor=2"},
+                               true,
+                               2},
+                    KeptAtOpen{"RefusedSampleDepthIsLoggedAndGivesEightBits",
+                               "POASetImageFormat",
+                               0,
+                               {"could not set video mode"},
+                               {"POASetImageFormat id=101 format=1", "POASetImageBin id=101 factor=2"},
+                               false,
+                               2},
+                    KeptAtOpen{"RefusedBinningIsSilentAndGivesBinOne",
+                               "POASetImageBin",
+                               0,
+                               {},
+                               {"POASetImageFormat id=101 format=1", "POASetImageBin id=101 factor=2"},
+                               true,
+                               1},
+                    KeptAtOpen{"FailedOpenSendsNothingAndKeepsBoth", "POAInitCamera", 3, {}, {}, true, 2}),
+    [](const testing::TestParamInfo<KeptAtOpen>& info) { return std::string(info.param.what); });
 
 TEST_F(Quessaro, CloseCamAndStopAcquisitionHandTheSdkStatusBack) {
   open();
