@@ -68,7 +68,8 @@ extern "C" {
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Halvesk_libCheckLink(JNIEnv* env, jobject obj) {
   // Quietly: this link check logs nothing.
-  return guarded(kFailure, [&] { return checkLink(env, obj, kDeviceClass, false); });
+  return guarded(kFailure,
+                 [&] { return checkLink(env, obj, kDeviceClass, false, halvesk.pylonInitialisations); });
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Halvesk_libInitCam(JNIEnv* env, jobject obj) {
@@ -87,9 +88,14 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Halvesk_libInitCam(JNIEnv* env,
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Halvesk_libCloseCam(JNIEnv*, jobject) {
   guardedVoid([] {
+    const bool hadCamera = halvesk.camera.IsAttached();
     closeCamera(halvesk);
-    // Ends one of the initialisations that libCheckLink left in force.
-    Pylon::PylonTerminate(true);
+    // Ends one of the initialisations that this plug-in's libCheckLink left in force, and only
+    // such a one: pylon may serve other users in the process, which hold their own.
+    if (hadCamera && halvesk.pylonInitialisations > 0) {
+      --halvesk.pylonInitialisations;
+      Pylon::PylonTerminate(true);
+    }
   });
 }
 

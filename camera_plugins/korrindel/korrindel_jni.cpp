@@ -84,7 +84,8 @@ extern "C" {
 // Link check, opening and closing.
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libCheckLink(JNIEnv* env, jobject obj) {
-  return guarded(kFailure, [&] { return checkLink(env, obj, kDeviceClass, true); });
+  return guarded(kFailure,
+                 [&] { return checkLink(env, obj, kDeviceClass, true, korrindel.pylonInitialisations); });
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libInitCam(JNIEnv* env, jobject obj) {

@@ -3,6 +3,7 @@
 
 #include <jni.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -24,8 +25,12 @@ struct PylonState {
   StreamGrabber streamGrabber;
   std::vector<GrabBuffer> grabBuffers;  // of the current acquisition, in registration order
   int32_t continuousAcquisition;        // 0: one AcquisitionStart per frame request
+  GrabStage grabStage = GrabStage::Idle;
   bool longExposure = false;
   int32_t lostFrames = 0;
+  // Initialisations of pylon that this plug-in's link checks left in force and no close has
+  // ended: other users of pylon in the process hold their own.
+  int32_t pylonInitialisations = 0;
   char errorText[256] = "";  // the last failure's description, never cleared
 };
 
@@ -123,23 +128,40 @@ bool reachProperty(State& state, jint id, jint lastId) {
   return true;
 }
 
-// Deregisters (when asked) and frees every grab buffer, in list order; the list ends empty
-// unless a deregistration fails, which leaves that record and the ones after it.
+// Deregisters every grab buffer still registered, in list order. A record keeps its handle
+// until its deregistration has worked, so a failure leaves it (and the ones after it) for the
+// next attempt.
 template <typename State>
-void releaseGrabBuffers(State& state, bool deregister) {
-  std::vector<GrabBuffer>& buffers = state.grabBuffers;
-  size_t released = 0;
-  try {
-    for (; released < buffers.size(); ++released) {
-      if (deregister) state.streamGrabber.DeregisterBuffer(buffers[released].handle);
-      buffers[released].data.reset();
-    }
-  } catch (...) {
-    // The records not yet deregistered stay for the next attempt.
-    buffers.erase(buffers.begin(), buffers.begin() + static_cast<std::ptrdiff_t>(released));
-    throw;
+void deregisterGrabBuffers(State& state) {
+  for (GrabBuffer& buffer : state.grabBuffers) {
+    if (buffer.handle == nullptr) continue;
+    state.streamGrabber.DeregisterBuffer(buffer.handle);
+    buffer.handle = nullptr;
   }
-  buffers.clear();
+}
+
+// Frees the blocks of the deregistered grab buffers and drops their records: a block the
+// grabber may still write into is never freed.
+template <typename State>
+void freeGrabBuffers(State& state) {
+  std::vector<GrabBuffer>& buffers = state.grabBuffers;
+  buffers.erase(std::remove_if(buffers.begin(), buffers.end(),
+                               [](const GrabBuffer& buffer) { return buffer.handle == nullptr; }),
+                buffers.end());
+}
+
+// Ends the grab in the order the grabber needs: cancel it, take back the results (the
+// cancelled buffers among them), deregister every buffer, finish it.
+template <typename State>
+void endGrab(State& state) {
+  auto& grabber = state.streamGrabber;
+  grabber.CancelGrab();
+  Pylon::GrabResult result;
+  while (grabber.RetrieveResult(result)) {
+  }
+  deregisterGrabBuffers(state);
+  grabber.FinishGrab();
+  state.grabStage = GrabStage::Idle;
 }
 
 // Attaches and opens the first camera of deviceClass and its stream grabber 0, logging each
@@ -173,12 +195,15 @@ bool openFirstCamera(State& state, JNIEnv* env, jobject obj, const char* deviceC
   return true;
 }
 
-// Closes the stream grabber and the device and lets go of both.
+// Closes the stream grabber and the device and lets go of both. A grab still prepared (an
+// acquisition never stopped, a failed start) is ended first, so that no buffer is registered
+// when the grabber closes, whatever its close would do with registrations; the blocks are
+// freed only after that.
 template <typename State>
 void closeCamera(State& state) {
+  if (state.grabStage != GrabStage::Idle) endGrab(state);
   state.streamGrabber.Close();
-  // The grabber has let go of the grab buffers of an acquisition that was never stopped.
-  releaseGrabBuffers(state, false);
+  freeGrabBuffers(state);
   state.camera.Close();
   // Letting go of the device lets a later libInitCam open a camera again.
   state.streamGrabber.Detach();
@@ -189,6 +214,12 @@ void closeCamera(State& state) {
 // limits for one frame's payload; returns that payload size in bytes.
 template <typename State>
 int64_t configureAcquisition(State& state) {
+  // A failed start left its grab prepared, perhaps with buffers registered and queued: end it
+  // first, as a prepared grabber takes neither new limits nor a second PrepareGrab.
+  if (state.grabStage == GrabStage::Prepared) {
+    endGrab(state);
+    freeGrabBuffers(state);
+  }
   auto& camera = state.camera;
   using Acquisition = EnumOf<decltype(camera.AcquisitionMode)>;
   using Exposure = EnumOf<decltype(camera.ExposureMode)>;
@@ -209,8 +240,7 @@ template <typename State>
 void startGrabbing(State& state, int64_t payloadSize) {
   auto& grabber = state.streamGrabber;
   grabber.PrepareGrab();
-  // Records that a failed start left behind are released before the list starts again.
-  releaseGrabBuffers(state, true);
+  state.grabStage = GrabStage::Prepared;
   state.grabBuffers.reserve(kGrabBufferCount);
   for (int i = 0; i < kGrabBufferCount; ++i) {
     GrabBuffer buffer;
@@ -226,18 +256,15 @@ void startGrabbing(State& state, int64_t payloadSize) {
   }
   for (const GrabBuffer& buffer : state.grabBuffers) grabber.QueueBuffer(buffer.handle);
   if (state.continuousAcquisition != 0) state.camera.AcquisitionStart.Execute();
+  state.grabStage = GrabStage::Running;
 }
 
 // Stops the acquisition, discards what the grabber still holds and releases the grab buffers.
 template <typename State>
 void stopAcquisition(State& state) {
   state.camera.AcquisitionStop.Execute();
-  state.streamGrabber.CancelGrab();
-  Pylon::GrabResult result;
-  while (state.streamGrabber.RetrieveResult(result)) {
-  }
-  releaseGrabBuffers(state, true);
-  state.streamGrabber.FinishGrab();
+  endGrab(state);
+  freeGrabBuffers(state);
 }
 
 // Copies one grabbed frame into the host's array, or counts it as lost.

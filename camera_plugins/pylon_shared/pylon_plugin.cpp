@@ -43,9 +43,10 @@ jstring cameraText(JNIEnv* env, GenApi::IString& feature) {
   return newJavaString(env, "");
 }
 
-jint checkLink(JNIEnv* env, jobject obj, const char* deviceClass, bool logSteps) {
+jint checkLink(JNIEnv* env, jobject obj, const char* deviceClass, bool logSteps, int32_t& initialisations) {
   if (logSteps) logMessage(env, obj, "PylonInitialize");
   Pylon::PylonInitialize();
+  ++initialisations;
   // Ends one initialisation on return, so that each check leaves exactly one in force.
   Pylon::PylonAutoInitTerm autoInitTerm;
   if (logSteps) logMessage(env, obj, "CTlFactory::GetInstance");

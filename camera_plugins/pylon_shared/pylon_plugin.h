@@ -28,6 +28,10 @@ struct GrabBuffer {
   Pylon::StreamBufferHandle handle = nullptr;
 };
 
+// Where the stream grabber's grab stands: not prepared; prepared by a start that has not
+// completed (a failed one); started.
+enum class GrabStage { Idle, Prepared, Running };
+
 // Keeps text as the plug-in's errorText: at most 255 bytes, cut only between whole characters,
 // with bytes that do not form UTF-8 replaced by '?', so that the host always gets a valid
 // string. Each plug-in defines it over its own state record.
@@ -74,5 +78,6 @@ jstring cameraText(JNIEnv* env, GenApi::IString& feature);
 
 // Initialises pylon, leaving one initialisation in force, and looks for cameras of deviceClass:
 // 0 one is reachable, 1 none ("No cam available"), 2 no transport layer ("No transport layer").
-// With logSteps, each step is logged before it is taken. SDK failures propagate.
-jint checkLink(JNIEnv* env, jobject obj, const char* deviceClass, bool logSteps);
+// With logSteps, each step is logged before it is taken; initialisations counts the
+// initialisation left in force. SDK failures propagate.
+jint checkLink(JNIEnv* env, jobject obj, const char* deviceClass, bool logSteps, int32_t& initialisations);
