@@ -1,4 +1,5 @@
-// State record and camera operations of both pylon plug-ins, written once over the camera classes.
+// Both pylon plug-ins' camera and stream grabber: opening and closing, acquisition with its grab buffers,
+// frames.
 #pragma once
 
 #include <jni.h>
@@ -15,118 +16,7 @@
 #include "frame_array.h"
 #include "plugin_log.h"
 #include "pylon_plugin.h"
-
-// Process-wide, as the host expects: one camera per plug-in, whichever Java object calls.
-template <typename Camera, typename StreamGrabber>
-struct PylonState {
-  explicit PylonState(int32_t initialMode) : continuousAcquisition(initialMode) {}
-
-  Camera camera;
-  StreamGrabber streamGrabber;
-  std::vector<GrabBuffer> grabBuffers;  // of the current acquisition, in registration order
-  int32_t continuousAcquisition;        // 0: one AcquisitionStart per frame request
-  GrabStage grabStage = GrabStage::Idle;
-  bool longExposure = false;
-  int32_t lostFrames = 0;
-  // Initialisations of pylon that this plug-in's link checks left in force and no close has
-  // ended: other users of pylon in the process hold their own.
-  int32_t pylonInitialisations = 0;
-  char errorText[256] = "";  // the last failure's description, never cleared
-};
-
-// The typed entries of an enumeration feature, whichever camera family's parameter namespace
-// declares them: EnumOf<decltype(camera.PixelFormat)>::PixelFormat_Mono8.
-template <typename Feature>
-using EnumOf = decltype(std::declval<Feature&>().GetValue());
-
-// A colour camera is one with white-balance ratios to select.
-template <typename Camera>
-bool isColourCamera(Camera& camera) {
-  return GenApi::IsImplemented(camera.BalanceRatioSelector);
-}
-
-// Trigger on FrameStart (from Line1 in long-exposure mode, else off) and the matching exposure
-// mode, for the next acquisition.
-template <typename State>
-void prepareFrameStartTrigger(State& state) {
-  auto& camera = state.camera;
-  using Selector = EnumOf<decltype(camera.TriggerSelector)>;
-  using Mode = EnumOf<decltype(camera.TriggerMode)>;
-  using Exposure = EnumOf<decltype(camera.ExposureMode)>;
-  if (GenApi::IsAvailable(camera.TriggerSelector.GetEntry(Selector::TriggerSelector_FrameStart))) {
-    camera.TriggerSelector.SetValue(Selector::TriggerSelector_FrameStart);
-    if (state.longExposure) {
-      camera.TriggerMode.SetValue(Mode::TriggerMode_On);
-      camera.TriggerSource.SetValue(EnumOf<decltype(camera.TriggerSource)>::TriggerSource_Line1);
-      camera.LineSelector.SetValue(EnumOf<decltype(camera.LineSelector)>::LineSelector_Line1);
-    } else {
-      camera.TriggerMode.SetValue(Mode::TriggerMode_Off);
-    }
-  }
-  camera.ExposureMode.SetValue(state.longExposure ? Exposure::ExposureMode_TriggerWidth
-                                                  : Exposure::ExposureMode_Timed);
-}
-
-// The first 8-bit Bayer format the camera offers, BayerRG8 when it offers none of the others.
-template <typename Camera>
-EnumOf<decltype(Camera::PixelFormat)> bestBayer8Format(Camera& camera) {
-  using Format = EnumOf<decltype(camera.PixelFormat)>;
-  static const Format preferred[] = {Format::PixelFormat_BayerBG8, Format::PixelFormat_BayerGB8,
-                                     Format::PixelFormat_BayerGR8};
-  for (Format format : preferred) {
-    if (GenApi::IsAvailable(camera.PixelFormat.GetEntry(format))) return format;
-  }
-  return Format::PixelFormat_BayerRG8;
-}
-
-// Video modes 0 to 2: 8-bit raw Bayer in every mode on a colour camera, mono[mode] on a mono
-// one. Other modes leave the format alone.
-template <typename Camera, typename Format>
-void setVideoModeFormat(Camera& camera, jint mode, const Format (&mono)[3]) {
-  if (mode < 0 || mode > 2) return;
-  if (isColourCamera(camera)) {
-    camera.PixelFormat.SetValue(bestBayer8Format(camera));
-  } else {
-    camera.PixelFormat.SetValue(mono[mode]);
-  }
-}
-
-// Points BalanceRatioSelector at the colour of ids 4 to 6, on colour cameras.
-template <typename Camera>
-void selectBalanceRatio(Camera& camera, jint id) {
-  using Ratio = EnumOf<decltype(camera.BalanceRatioSelector)>;
-  if (!GenApi::IsImplemented(camera.BalanceRatioSelector)) return;
-  switch (id) {
-    case 4:
-      camera.BalanceRatioSelector.SetValue(Ratio::BalanceRatioSelector_Red);
-      break;
-    case 5:
-      camera.BalanceRatioSelector.SetValue(Ratio::BalanceRatioSelector_Blue);
-      break;
-    case 6:
-      camera.BalanceRatioSelector.SetValue(Ratio::BalanceRatioSelector_Green);
-      break;
-    default:
-      break;
-  }
-}
-
-// Exposure of id 1 is the trigger signal's business: in long-exposure mode or TriggerWidth.
-template <typename State>
-bool exposureGuard(State& state) {
-  using Exposure = EnumOf<decltype(state.camera.ExposureMode)>;
-  return state.longExposure || state.camera.ExposureMode.GetValue() == Exposure::ExposureMode_TriggerWidth;
-}
-
-// Whether property id (0 to lastId) may be read or written now: id 1 not while the exposure
-// guard holds. Selects the balance colour of ids 4 to 6 first, as their every read and write needs.
-template <typename State>
-bool reachProperty(State& state, jint id, jint lastId) {
-  if (id < 0 || id > lastId) return false;
-  if (id == 1 && exposureGuard(state)) return false;
-  selectBalanceRatio(state.camera, id);
-  return true;
-}
+#include "pylon_state.h"
 
 // Deregisters every grab buffer still registered, in list order. A record keeps its handle
 // until its deregistration has worked, so a failure leaves it (and the ones after it) for the
@@ -170,12 +60,12 @@ template <typename State>
 bool openFirstCamera(State& state, JNIEnv* env, jobject obj, const char* deviceClass) {
   Pylon::ITransportLayer* layer = Pylon::CTlFactory::GetInstance().CreateTl(deviceClass);
   if (layer == nullptr) {
-    setErrorText("No transport layer");
+    setErrorText(state, "No transport layer");
     return false;
   }
   Pylon::DeviceInfoList_t devices;
   if (layer->EnumerateDevices(devices) == 0) {
-    setErrorText("No cam available");
+    setErrorText(state, "No cam available");
     return false;
   }
   logMessage(env, obj, "init cam instance");
@@ -208,6 +98,28 @@ void closeCamera(State& state) {
   // Letting go of the device lets a later libInitCam open a camera again.
   state.streamGrabber.Detach();
   state.camera.DestroyDevice();
+}
+
+// Trigger on FrameStart (from Line1 in long-exposure mode, else off) and the matching exposure
+// mode, for the next acquisition.
+template <typename State>
+void prepareFrameStartTrigger(State& state) {
+  auto& camera = state.camera;
+  using Selector = EnumOf<decltype(camera.TriggerSelector)>;
+  using Mode = EnumOf<decltype(camera.TriggerMode)>;
+  using Exposure = EnumOf<decltype(camera.ExposureMode)>;
+  if (GenApi::IsAvailable(camera.TriggerSelector.GetEntry(Selector::TriggerSelector_FrameStart))) {
+    camera.TriggerSelector.SetValue(Selector::TriggerSelector_FrameStart);
+    if (state.longExposure) {
+      camera.TriggerMode.SetValue(Mode::TriggerMode_On);
+      camera.TriggerSource.SetValue(EnumOf<decltype(camera.TriggerSource)>::TriggerSource_Line1);
+      camera.LineSelector.SetValue(EnumOf<decltype(camera.LineSelector)>::LineSelector_Line1);
+    } else {
+      camera.TriggerMode.SetValue(Mode::TriggerMode_Off);
+    }
+  }
+  camera.ExposureMode.SetValue(state.longExposure ? Exposure::ExposureMode_TriggerWidth
+                                                  : Exposure::ExposureMode_Timed);
 }
 
 // Acquisition and exposure mode for continuousAcquisition, and the stream grabber's buffer
@@ -306,51 +218,4 @@ jint acquireFrame(State& state, JNIEnv* env, jobject obj, jbyteArray frame) {
   }
   state.streamGrabber.QueueBuffer(result.Handle());
   return kSuccess;
-}
-
-// Binning factor 2 both ways when on, else 1.
-template <typename Camera>
-void enableBinning(Camera& camera, jboolean on) {
-  const int64_t factor = on != JNI_FALSE ? 2 : 1;
-  camera.BinningHorizontal.SetValue(factor);
-  camera.BinningVertical.SetValue(factor);
-}
-
-// Automatic exposure Continuous or Off, on cameras that have it.
-template <typename Camera>
-void enableAutoExposure(Camera& camera, jboolean on) {
-  using Auto = EnumOf<decltype(camera.ExposureAuto)>;
-  if (GenApi::IsImplemented(camera.ExposureAuto)) {
-    camera.ExposureAuto.SetValue(on != JNI_FALSE ? Auto::ExposureAuto_Continuous : Auto::ExposureAuto_Off);
-  }
-}
-
-// The camera's own number of its current ExposureAuto entry, 0 on cameras without it.
-template <typename Camera>
-jint autoExposureEnabled(Camera& camera) {
-  return GenApi::IsImplemented(camera.ExposureAuto) ? lowBits(camera.ExposureAuto.GetIntValue()) : 0;
-}
-
-// Writes the first 4096 entries of table into the luminance look-up table.
-template <typename Camera>
-void setLookUpTable(Camera& camera, JNIEnv* env, jshortArray table) {
-  // A table of fewer than 4096 entries is refused whole: no camera write, no Java exception.
-  if (table == nullptr || env->GetArrayLength(table) < kLutEntries) {
-    setErrorText("LUT array holds fewer than 4096 entries");
-    return;
-  }
-  jshort entries[kLutEntries];
-  env->GetShortArrayRegion(table, 0, kLutEntries, entries);
-  if (env->ExceptionCheck()) {
-    env->ExceptionClear();
-    setErrorText("LUT array could not be read");
-    return;
-  }
-  guardedVoid([&] {
-    camera.LUTSelector.SetValue(EnumOf<decltype(camera.LUTSelector)>::LUTSelector_Luminance);
-    for (jsize i = 0; i < kLutEntries; ++i) {
-      camera.LUTIndex.SetValue(i);
-      camera.LUTValue.SetValue(static_cast<int64_t>(entries[i]));
-    }
-  });
 }
