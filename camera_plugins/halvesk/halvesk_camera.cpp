@@ -1,12 +1,10 @@
-// Halvesk's state and its error text.
+// Halvesk's state and its trigger set-up.
 #include "halvesk_camera.h"
+
+#include "pylon_acquisition.h"
 
 // Continuous mode until the first libStartAcquisition says otherwise.
 HalveskState halvesk(1);
-
-void setErrorText(const char* text) {
-  copySdkText(halvesk.errorText, sizeof halvesk.errorText, text);
-}
 
 void prepareAcquisition() {
   prepareFrameStartTrigger(halvesk);

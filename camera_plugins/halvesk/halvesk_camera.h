@@ -2,8 +2,7 @@
 #pragma once
 
 #include "PylonIncludes.h"
-#include "pylon_camera.h"
-#include "pylon_plugin.h"
+#include "pylon_state.h"
 
 using HalveskState = PylonState<Pylon::CBaslerUsbCamera, Pylon::CPylonUsbStreamGrabber>;
 

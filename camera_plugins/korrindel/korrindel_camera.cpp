@@ -1,23 +1,12 @@
-// Korrindel's state and its GigE-only helpers: integer ranges, the trigger set-up, parameter limits.
+// Korrindel's state and its GigE-only helpers: the trigger set-up and the parameter limits.
 #include "korrindel_camera.h"
 
-#include <cstdint>
+#include "pylon_acquisition.h"
 
 // Continuous mode until the first libStartAcquisition says otherwise.
 KorrindelState korrindel(2);
 
 using namespace Basler_GigECameraParams;
-
-void setErrorText(const char* text) {
-  copySdkText(korrindel.errorText, sizeof korrindel.errorText, text);
-}
-
-void setIntegerInRange(GenApi::IInteger& feature, jint value) {
-  const int64_t wide = value;
-  const int64_t minimum = feature.GetMin();
-  const int64_t maximum = feature.GetMax();
-  if (minimum <= wide && wide <= maximum) feature.SetValue(wide);
-}
 
 void prepareAcquisition() {
   Pylon::CBaslerGigECamera& camera = korrindel.camera;
@@ -30,12 +19,10 @@ void prepareAcquisition() {
 
 void removeParameterLimits() {
   Pylon::CBaslerGigECamera& camera = korrindel.camera;
-  if (GenApi::IsAvailable(camera.ParameterSelector.GetEntry(ParameterSelector_Gain))) {
-    camera.ParameterSelector.SetValue(ParameterSelector_Gain);
-    camera.RemoveLimits.SetValue(true);
-  }
-  if (GenApi::IsAvailable(camera.ParameterSelector.GetEntry(ParameterSelector_Framerate))) {
-    camera.ParameterSelector.SetValue(ParameterSelector_Framerate);
-    camera.RemoveLimits.SetValue(true);
+  for (ParameterSelectorEnums parameter : {ParameterSelector_Gain, ParameterSelector_Framerate}) {
+    if (GenApi::IsAvailable(camera.ParameterSelector.GetEntry(parameter))) {
+      camera.ParameterSelector.SetValue(parameter);
+      camera.RemoveLimits.SetValue(true);
+    }
   }
 }

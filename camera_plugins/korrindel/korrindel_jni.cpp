@@ -6,142 +6,85 @@
 #include "PylonIncludes.h"
 #include "korrindel_camera.h"
 #include "plugin_log.h"
-#include "pylon_camera.h"
+#include "pylon_acquisition.h"
+#include "pylon_features.h"
 #include "pylon_plugin.h"
+#include "pylon_state.h"
 
 using namespace Basler_GigECameraParams;
 
 namespace {
 
-const char* const kDeviceClass = "BaslerGigE";
+// What the natives both pylon plug-ins share need of Korrindel: its GigE feature names and steps.
+struct Plugin {
+  static KorrindelState& state() { return korrindel; }
 
-jint readInteger(GenApi::IInteger& feature, Bound bound) {
-  return lowBits(bound == Bound::Value ? feature.GetValue()
-                 : bound == Bound::Min ? feature.GetMin()
-                                       : feature.GetMax());
-}
+  static constexpr const char* kDeviceClass = "BaslerGigE";
+  static constexpr bool kLogLinkSteps = true;
 
-// The PropertyId table: ids 0 to 8, the exposure guard on id 1, the balance selector on 4 to 6.
-jint readProperty(jint id, Bound bound) {
-  if (!reachProperty(korrindel, id, 8)) return 0;
-  Pylon::CBaslerGigECamera& camera = korrindel.camera;
-  switch (id) {
-    case 0:
-      return readInteger(camera.GainRaw, bound);
-    case 1:
-      return readFloat(camera.ExposureTimeAbs, bound, 1.0);
-    case 2:
-      return readFloat(camera.Gamma, bound, 100.0);
-    case 3:
-      return readInteger(camera.BlackLevelRaw, bound);
-    case 7:
-      return readFloat(camera.AcquisitionFrameRateAbs, bound, 100.0);
-    case 8:
-      return readInteger(camera.SubstrateVoltage, bound);
-    default:  // 4 to 6
-      return readFloat(camera.BalanceRatioAbs, bound, 100.0);
+  static void afterOpen(JNIEnv*, jobject) { removeParameterLimits(); }
+  static void prepareAcquisition() { ::prepareAcquisition(); }
+  static void beforeGrab(JNIEnv* env, jobject obj) {
+    logMessage(env, obj, "enable AutoPacketSize");
+    korrindel.streamGrabber.AutoPacketSize.SetValue(true);
   }
-}
 
-void writeProperty(jint id, jint value) {
-  if (!reachProperty(korrindel, id, 8)) return;
-  Pylon::CBaslerGigECamera& camera = korrindel.camera;
-  const double scaled = value * 0.01;  // the host's hundredths
-  switch (id) {
-    case 0:
-      setIntegerInRange(camera.GainRaw, value);
-      break;
-    case 1:
-      setFloatInRange(camera.ExposureTimeAbs, value);
-      break;
-    case 2:
-      setFloatInRange(camera.Gamma, scaled);
-      break;
-    case 3:
-      setIntegerInRange(camera.BlackLevelRaw, value);
-      break;
-    case 7:
-      setFloatInRange(camera.AcquisitionFrameRateAbs, scaled);
-      break;
-    case 8:
-      setIntegerInRange(camera.SubstrateVoltage, value);
-      break;
-    default:  // 4 to 6
-      setFloatInRange(camera.BalanceRatioAbs, scaled);
-      break;
+  // Black level, frame rate (with its switch) and substrate voltage where the camera has them.
+  static bool isAvailable(jint id) {
+    Pylon::CBaslerGigECamera& camera = korrindel.camera;
+    if (id == 3) return GenApi::IsAvailable(camera.BlackLevelRaw);
+    if (id == 7) {
+      return GenApi::IsAvailable(camera.AcquisitionFrameRateAbs) &&
+             GenApi::IsAvailable(camera.AcquisitionFrameRateEnable);
+    }
+    return id == 8 && GenApi::IsAvailable(camera.SubstrateVoltage);
   }
-}
 
-jint shutter(Bound bound) {
-  if (exposureGuard(korrindel)) return 0;
-  return readFloat(korrindel.camera.ExposureTimeAbs, bound, 1.0);
-}
+  // Ids 0 to 8: the exposure guard on id 1, the balance selector on 4 to 6.
+  template <typename Use>
+  static void property(jint id, Use&& use) {
+    if (!reachProperty(korrindel, id, 8)) return;
+    Pylon::CBaslerGigECamera& camera = korrindel.camera;
+    switch (id) {
+      case 0:
+        return use(camera.GainRaw, false);
+      case 1:
+        return use(camera.ExposureTimeAbs, false);
+      case 2:
+        return use(camera.Gamma, true);
+      case 3:
+        return use(camera.BlackLevelRaw, false);
+      case 7:
+        return use(camera.AcquisitionFrameRateAbs, true);
+      case 8:
+        return use(camera.SubstrateVoltage, false);
+      default:  // 4 to 6
+        return use(camera.BalanceRatioAbs, true);
+    }
+  }
+
+  static GenApi::IFloat& exposure(Pylon::CBaslerGigECamera& camera) { return camera.ExposureTimeAbs; }
+  static GenApi::IInteger& gain(Pylon::CBaslerGigECamera& camera) { return camera.GainRaw; }
+  static GenApi::IInteger& autoTarget(Pylon::CBaslerGigECamera& camera) { return camera.AutoTargetValue; }
+};
 
 }  // namespace
 
+#define PYLON_CLASS Korrindel
+#include "pylon_natives.h"
+
 extern "C" {
 
-// Link check, opening and closing.
-
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libCheckLink(JNIEnv* env, jobject obj) {
-  return guarded(kFailure, [&] { return checkLink(env, obj, kDeviceClass, true); });
-}
-
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libInitCam(JNIEnv* env, jobject obj) {
-  return guarded(kFailure, [&]() -> jint {
-    if (!openFirstCamera(korrindel, env, obj, kDeviceClass)) return kFailure;
-    logMessage(env, obj, "remove limits");
-    removeParameterLimits();
-    logMessage(env, obj, "prepareAcquisition");
-    prepareAcquisition();
-    return kSuccess;
-  });
-}
-
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Korrindel_libCloseCam(JNIEnv*, jobject) {
-  guardedVoid([] { closeCamera(korrindel); });
+  // pylon stays initialised for the rest of the process.
+  guardedVoid(korrindel, [] { closeCamera(korrindel); });
 }
-
-// Acquisition and frames.
-
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libStartAcquisition(JNIEnv* env, jobject obj,
-                                                                               jint continuous) {
-  return guarded(kFailure, [&]() -> jint {
-    korrindel.continuousAcquisition = continuous;
-    prepareAcquisition();
-    const int64_t payloadSize = configureAcquisition(korrindel);
-    logMessage(env, obj, "enable AutoPacketSize");
-    korrindel.streamGrabber.AutoPacketSize.SetValue(true);
-    startGrabbing(korrindel, payloadSize);
-    return kSuccess;
-  });
-}
-
-JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Korrindel_libStopAcquisition(JNIEnv*, jobject) {
-  guardedVoid([] { stopAcquisition(korrindel); });
-}
-
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libAcquireSingleFrame(JNIEnv* env, jobject obj,
-                                                                                 jint, jbyteArray frame, jint,
-                                                                                 jboolean) {
-  return guarded(kFailure, [&] { return acquireFrame(korrindel, env, obj, frame); });
-}
-
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetLostFrames(JNIEnv*, jobject) {
-  return korrindel.lostFrames;
-}
-
-JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetError(JNIEnv* env, jobject) {
-  return newJavaString(env, korrindel.errorText);
-}
-
-// Region, format, binning, long exposure.
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libSetClip(JNIEnv* env, jobject obj, jint x,
                                                                       jint y, jint width, jint height) {
   logMessageWithValue(env, obj, "set new image width", width);
   logMessageWithValue(env, obj, "set new image height", height);
-  return guarded(kFailure, [&]() -> jint {
+  return guarded(korrindel, kFailure, [&]() -> jint {
     Pylon::CBaslerGigECamera& camera = korrindel.camera;
     // Offsets first to 0, so that the new size fits whatever the old region was.
     camera.OffsetX.SetValue(0);
@@ -154,106 +97,18 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libSetClip(JNIEnv* en
   });
 }
 
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetWidth(JNIEnv*, jobject) {
-  return guarded(0, [] { return lowBits(korrindel.camera.Width.GetValue()); });
-}
-
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetHeight(JNIEnv*, jobject) {
-  return guarded(0, [] { return lowBits(korrindel.camera.Height.GetValue()); });
-}
-
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetMaxWidth(JNIEnv*, jobject) {
-  return guarded(0, [] { return lowBits(korrindel.camera.WidthMax.GetValue()); });
-}
-
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetMaxHeight(JNIEnv*, jobject) {
-  return guarded(0, [] { return lowBits(korrindel.camera.HeightMax.GetValue()); });
-}
-
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Korrindel_libSetVideoMode(JNIEnv*, jobject, jint mode) {
-  guardedVoid([&] {
+  guardedVoid(korrindel, [&] {
     static const PixelFormatEnums mono[] = {PixelFormat_Mono8, PixelFormat_Mono12, PixelFormat_Mono16};
-    setVideoModeFormat(korrindel.camera, mode, mono);
+    setVideoModeFormat(korrindel, mode, mono);
     removeParameterLimits();
   });
 }
 
-JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Korrindel_libIsColorCam(JNIEnv*, jobject) {
-  return guarded<jboolean>(JNI_FALSE, [] { return isColourCamera(korrindel.camera) ? JNI_TRUE : JNI_FALSE; });
-}
-
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libEnableBinning(JNIEnv*, jobject, jboolean on) {
-  return guarded(kFailure, [&]() -> jint {
-    enableBinning(korrindel.camera, on);
-    return kSuccess;
-  });
-}
-
-JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Korrindel_libEnableLongExposureMode(JNIEnv*, jobject,
-                                                                                     jboolean on) {
-  korrindel.longExposure = on != JNI_FALSE;
-}
-
-JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Korrindel_libToggleLineInverter(JNIEnv*, jobject,
-                                                                                 jboolean on) {
-  guardedVoid([&] { korrindel.camera.LineInverter.SetValue(on != JNI_FALSE); });
-}
-
-// Properties by PropertyId.
-
-JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Korrindel_libIsAvailable(JNIEnv*, jobject, jint id) {
-  return guarded<jboolean>(JNI_FALSE, [&]() -> jboolean {
-    Pylon::CBaslerGigECamera& camera = korrindel.camera;
-    bool available = false;
-    switch (id) {
-      case 0:
-      case 1:
-        available = true;
-        break;
-      case 2:
-        available = GenApi::IsAvailable(camera.Gamma);
-        break;
-      case 3:
-        available = GenApi::IsAvailable(camera.BlackLevelRaw);
-        break;
-      case 4:
-      case 5:
-      case 6:
-        available = isColourCamera(camera);
-        break;
-      case 7:
-        available = GenApi::IsAvailable(camera.AcquisitionFrameRateAbs) &&
-                    GenApi::IsAvailable(camera.AcquisitionFrameRateEnable);
-        break;
-      case 8:
-        available = GenApi::IsAvailable(camera.SubstrateVoltage);
-        break;
-      default:
-        break;
-    }
-    return available ? JNI_TRUE : JNI_FALSE;
-  });
-}
-
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetValue(JNIEnv*, jobject, jint id) {
-  return guarded(0, [&] { return readProperty(id, Bound::Value); });
-}
-
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetMin(JNIEnv*, jobject, jint id) {
-  return guarded(0, [&] { return readProperty(id, Bound::Min); });
-}
-
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetMax(JNIEnv*, jobject, jint id) {
-  return guarded(0, [&] { return readProperty(id, Bound::Max); });
-}
-
-JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Korrindel_libSetValue(JNIEnv*, jobject, jint id,
-                                                                       jint value) {
-  guardedVoid([&] { writeProperty(id, value); });
-}
+// Gamma and frame rate have on/off switches.
 
 JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Korrindel_libIsEnabled(JNIEnv*, jobject, jint id) {
-  return guarded<jboolean>(JNI_FALSE, [&]() -> jboolean {
+  return guarded<jboolean>(korrindel, JNI_FALSE, [&]() -> jboolean {
     if (id == 2) return korrindel.camera.GammaEnable.GetValue() ? JNI_TRUE : JNI_FALSE;
     if (id == 7) return korrindel.camera.AcquisitionFrameRateEnable.GetValue() ? JNI_TRUE : JNI_FALSE;
     return JNI_TRUE;
@@ -262,7 +117,7 @@ JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Korrindel_libIsEnabled(JNIE
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Korrindel_libSetEnabled(JNIEnv*, jobject, jint id,
                                                                          jboolean on) {
-  guardedVoid([&] {
+  guardedVoid(korrindel, [&] {
     if (id == 2) korrindel.camera.GammaEnable.SetValue(on != JNI_FALSE);
     if (id == 7) korrindel.camera.AcquisitionFrameRateEnable.SetValue(on != JNI_FALSE);
   });
@@ -273,75 +128,36 @@ JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Korrindel_libIsOnOffSupport
   return id == 2 || id == 7 ? JNI_TRUE : JNI_FALSE;
 }
 
-// Exposure and gain in the camera's own units.
-
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetShutterRaw(JNIEnv*, jobject) {
-  return guarded(0, [] { return shutter(Bound::Value); });
-}
-
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetShutterMin(JNIEnv*, jobject) {
-  return guarded(0, [] { return shutter(Bound::Min); });
-}
-
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetShutterMax(JNIEnv*, jobject) {
-  return guarded(0, [] { return shutter(Bound::Max); });
-}
-
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libSetShutterRaw(JNIEnv*, jobject,
-                                                                            jint microseconds) {
-  guardedVoid([&] {
-    if (!exposureGuard(korrindel)) setFloatInRange(korrindel.camera.ExposureTimeAbs, microseconds);
-  });
-  return 0;
-}
-
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetGainRaw(JNIEnv*, jobject) {
-  return guarded(0, [] { return readInteger(korrindel.camera.GainRaw, Bound::Value); });
-}
-
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetGainMin(JNIEnv*, jobject) {
-  return guarded(0, [] { return readInteger(korrindel.camera.GainRaw, Bound::Min); });
-}
-
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetGainMax(JNIEnv*, jobject) {
-  return guarded(0, [] { return readInteger(korrindel.camera.GainRaw, Bound::Max); });
-}
-
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libSetGainRaw(JNIEnv*, jobject, jint value) {
-  guardedVoid([&] { setIntegerInRange(korrindel.camera.GainRaw, value); });
-  return 0;
-}
-
-// Frame rate, gamma, time base, temperature, automatic exposure.
+// Frame rate, gamma, time base, temperature.
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Korrindel_libEnableFPS(JNIEnv*, jobject, jboolean on) {
-  guardedVoid([&] { korrindel.camera.AcquisitionFrameRateEnable.SetValue(on != JNI_FALSE); });
+  guardedVoid(korrindel, [&] { korrindel.camera.AcquisitionFrameRateEnable.SetValue(on != JNI_FALSE); });
 }
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Korrindel_libSetFPS(JNIEnv*, jobject,
                                                                      jfloat framesPerSecond) {
-  guardedVoid([&] { setFloatInRange(korrindel.camera.AcquisitionFrameRateAbs, framesPerSecond); });
+  guardedVoid(korrindel, [&] { setFloatInRange(korrindel.camera.AcquisitionFrameRateAbs, framesPerSecond); });
 }
 
 JNIEXPORT jfloat JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetFPS(JNIEnv*, jobject) {
-  return guarded(0.0f,
+  return guarded(korrindel, 0.0f,
                  [] { return static_cast<jfloat>(korrindel.camera.AcquisitionFrameRateAbs.GetValue()); });
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libEnableGamma(JNIEnv*, jobject, jboolean on) {
-  guardedVoid([&] { korrindel.camera.GammaEnable.SetValue(on != JNI_FALSE); });
+  guardedVoid(korrindel, [&] { korrindel.camera.GammaEnable.SetValue(on != JNI_FALSE); });
   return 0;
 }
 
 JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Korrindel_libSupportsTimebase(JNIEnv*, jobject) {
-  return guarded<jboolean>(JNI_FALSE, [] {
+  return guarded<jboolean>(korrindel, JNI_FALSE, [] {
     return GenApi::IsImplemented(korrindel.camera.ExposureTimeBaseAbs) ? JNI_TRUE : JNI_FALSE;
   });
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libSetExposureTimebase(JNIEnv*, jobject,
                                                                                   jfloat timebase) {
-  guardedVoid([&] {
+  guardedVoid(korrindel, [&] {
     if (GenApi::IsImplemented(korrindel.camera.ExposureTimeBaseAbs))
       korrindel.camera.ExposureTimeBaseAbs.SetValue(timebase);
   });
@@ -349,7 +165,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libSetExposureTimebas
 }
 
 JNIEXPORT jdouble JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetExposureTimebase(JNIEnv*, jobject) {
-  return guarded(0.0, [] {
+  return guarded(korrindel, 0.0, [] {
     return GenApi::IsImplemented(korrindel.camera.ExposureTimeBaseAbs)
                ? korrindel.camera.ExposureTimeBaseAbs.GetValue()
                : 0.0;
@@ -357,62 +173,10 @@ JNIEXPORT jdouble JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetExposureTime
 }
 
 JNIEXPORT jdouble JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetTemperature(JNIEnv*, jobject) {
-  return guarded(0.0, [] {
+  return guarded(korrindel, 0.0, [] {
     return GenApi::IsImplemented(korrindel.camera.TemperatureAbs) ? korrindel.camera.TemperatureAbs.GetValue()
                                                                   : 0.0;
   });
-}
-
-JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Korrindel_libEnableAutoExposure(JNIEnv*, jobject,
-                                                                                 jboolean on) {
-  guardedVoid([&] { enableAutoExposure(korrindel.camera, on); });
-}
-
-JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Korrindel_libSetAutoExposureTargetValue(JNIEnv*, jobject,
-                                                                                         jint value) {
-  guardedVoid([&] {
-    if (GenApi::IsImplemented(korrindel.camera.AutoTargetValue))
-      korrindel.camera.AutoTargetValue.SetValue(value);
-  });
-}
-
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetAutoExposureEnabled(JNIEnv*, jobject) {
-  return guarded(0, [] { return autoExposureEnabled(korrindel.camera); });
-}
-
-// Look-up table.
-
-JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Korrindel_libSetLUT(JNIEnv* env, jobject,
-                                                                     jshortArray table) {
-  setLookUpTable(korrindel.camera, env, table);
-}
-
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libEnableLUT(JNIEnv*, jobject, jboolean on) {
-  guardedVoid([&] { korrindel.camera.LUTEnable.SetValue(on != JNI_FALSE); });
-  return 0;
-}
-
-JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetLUTEnabled(JNIEnv*, jobject) {
-  return guarded(0, [] { return korrindel.camera.LUTEnable.GetValue() ? 1 : 0; });
-}
-
-// Camera texts.
-
-JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetCameraVendor(JNIEnv* env, jobject) {
-  return cameraText(env, korrindel.camera.DeviceVendorName);
-}
-
-JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetCameraModel(JNIEnv* env, jobject) {
-  return cameraText(env, korrindel.camera.DeviceModelName);
-}
-
-JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetCameraFirmwareVersion(JNIEnv* env,
-                                                                                          jobject) {
-  return cameraText(env, korrindel.camera.DeviceFirmwareVersion);
-}
-
-JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetCameraUniqueID(JNIEnv* env, jobject) {
-  return cameraText(env, korrindel.camera.DeviceUserID);
 }
 
 }  // extern "C"

@@ -1,12 +1,8 @@
-// Both pylon plug-ins' helpers that need no camera: error text, conversions, Java strings, link check.
+// Both pylon plug-ins' helpers that need no camera record: conversions, ranged feature writes.
 #include "pylon_plugin.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <string>
-
-#include "plugin_log.h"
 
 jint truncateToInt(double value) {
   if (std::isnan(value)) return 0;
@@ -19,7 +15,13 @@ jint lowBits(int64_t value) {
   return static_cast<jint>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
 }
 
-jint readFloat(GenApi::IFloat& feature, Bound bound, double scale) {
+jint readFeature(GenApi::IInteger& feature, Bound bound) {
+  return lowBits(bound == Bound::Value ? feature.GetValue()
+                 : bound == Bound::Min ? feature.GetMin()
+                                       : feature.GetMax());
+}
+
+jint readFeature(GenApi::IFloat& feature, Bound bound, double scale) {
   const double value = bound == Bound::Value ? feature.GetValue()
                        : bound == Bound::Min ? feature.GetMin()
                                              : feature.GetMax();
@@ -32,34 +34,9 @@ void setFloatInRange(GenApi::IFloat& feature, double value) {
   if (minimum <= value && value <= maximum) feature.SetValue(value);
 }
 
-jstring cameraText(JNIEnv* env, GenApi::IString& feature) {
-  const bool present =
-      guarded(false, [&] { return GenApi::IsAvailable(feature) && !feature.GetValue().empty(); });
-  if (present) {
-    jstring text =
-        guarded<jstring>(nullptr, [&] { return newCheckedJavaString(env, feature.GetValue().c_str()); });
-    if (text != nullptr) return text;
-  }
-  return newJavaString(env, "");
-}
-
-jint checkLink(JNIEnv* env, jobject obj, const char* deviceClass, bool logSteps) {
-  if (logSteps) logMessage(env, obj, "PylonInitialize");
-  Pylon::PylonInitialize();
-  // Ends one initialisation on return, so that each check leaves exactly one in force.
-  Pylon::PylonAutoInitTerm autoInitTerm;
-  if (logSteps) logMessage(env, obj, "CTlFactory::GetInstance");
-  Pylon::CTlFactory& factory = Pylon::CTlFactory::GetInstance();
-  if (logSteps) logMessage(env, obj, "CTlFactory::GetInstance");
-  Pylon::ITransportLayer* layer = factory.CreateTl(deviceClass);
-  if (layer == nullptr) {
-    setErrorText("No transport layer");
-    return 2;
-  }
-  Pylon::DeviceInfoList_t devices;
-  if (layer->EnumerateDevices(devices) == 0) {
-    setErrorText("No cam available");
-    return 1;
-  }
-  return 0;
+void setIntegerInRange(GenApi::IInteger& feature, jint value) {
+  const int64_t wide = value;
+  const int64_t minimum = feature.GetMin();
+  const int64_t maximum = feature.GetMax();
+  if (minimum <= wide && wide <= maximum) feature.SetValue(wide);
 }

@@ -1,15 +1,14 @@
-// What both pylon plug-ins share beyond the camera family: results, error text, guards, link check.
+// What both pylon plug-ins share beyond the camera family: results, limits, grab buffers, feature
+// conversions.
 #pragma once
 
 #include <jni.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <memory>
 
 #include "PylonIncludes.h"
-#include "plugin_text.h"
 
 // Result codes of the native methods.
 constexpr jint kSuccess = 0;
@@ -22,38 +21,16 @@ constexpr int kGrabBufferCount = 10;
 // Entries of the camera's luminance look-up table.
 constexpr jsize kLutEntries = 4096;
 
-// One grab buffer: a block of PayloadSize bytes and the handle the stream grabber gave it.
+// One grab buffer: a block of PayloadSize bytes and the handle the stream grabber gave it (null
+// once it is deregistered).
 struct GrabBuffer {
   std::unique_ptr<uint8_t[]> data;
   Pylon::StreamBufferHandle handle = nullptr;
 };
 
-// Keeps text as the plug-in's errorText: at most 255 bytes, cut only between whole characters,
-// with bytes that do not form UTF-8 replaced by '?', so that the host always gets a valid
-// string. Each plug-in defines it over its own state record.
-void setErrorText(const char* text);
-
-// Runs body; no exception leaves it: an SDK failure (or any other) leaves its description in
-// errorText and gives onFailure.
-template <typename T, typename Body>
-T guarded(T onFailure, Body&& body) {
-  try {
-    return body();
-  } catch (const GenICam::GenericException& e) {
-    setErrorText(e.GetDescription());
-  } catch (const std::exception& e) {
-    setErrorText(e.what());
-  }
-  return onFailure;
-}
-
-template <typename Body>
-void guardedVoid(Body&& body) {
-  guarded(0, [&] {
-    body();
-    return 0;
-  });
-}
+// Where the stream grabber's grab stands: not prepared; prepared by a start that has not
+// completed (a failed one); started.
+enum class GrabStage { Idle, Prepared, Running };
 
 // A feature value as the host's int: truncated toward zero, held to the int's range (NaN: 0).
 jint truncateToInt(double value);
@@ -63,16 +40,20 @@ jint lowBits(int64_t value);
 // Which of a feature's numbers a read wants.
 enum class Bound { Value, Min, Max };
 
-// A float feature's value, minimum or maximum, scaled, as the host's int.
-jint readFloat(GenApi::IFloat& feature, Bound bound, double scale);
+// A feature's value, minimum or maximum as the host's int: an integer's low 32 bits, a float
+// scaled and truncated.
+jint readFeature(GenApi::IInteger& feature, Bound bound);
+jint readFeature(GenApi::IFloat& feature, Bound bound, double scale = 1.0);
 
-// Writes value only when it lies within the feature's minimum and maximum, both included.
+// Write value only when it lies within the feature's minimum and maximum, both included; the
+// integer form widens the int with its sign.
 void setFloatInRange(GenApi::IFloat& feature, double value);
+void setIntegerInRange(GenApi::IInteger& feature, jint value);
 
-// A camera text, or an empty text when the camera has none or cannot give it.
-jstring cameraText(JNIEnv* env, GenApi::IString& feature);
-
-// Initialises pylon, leaving one initialisation in force, and looks for cameras of deviceClass:
-// 0 one is reachable, 1 none ("No cam available"), 2 no transport layer ("No transport layer").
-// With logSteps, each step is logged before it is taken. SDK failures propagate.
-jint checkLink(JNIEnv* env, jobject obj, const char* deviceClass, bool logSteps);
+// The host's int written in range, to whichever kind of feature a camera family has.
+inline void setInRange(GenApi::IFloat& feature, jint value) {
+  setFloatInRange(feature, value);
+}
+inline void setInRange(GenApi::IInteger& feature, jint value) {
+  setIntegerInRange(feature, value);
+}

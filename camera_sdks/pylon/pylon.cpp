@@ -157,6 +157,8 @@ bool gigePresent = true;
 bool usbPresent = true;
 double frameIntervalMs = 0;
 bool framesSuspended = false;
+int32_t signalsWithoutResult = 0;  // waits still to signal with nothing to retrieve
+int32_t emptyRetrieves = 0;        // retrieves owed a false by such a signal
 int64_t grabResultCalls = 0;
 int32_t devicesAlive = 0;
 constexpr size_t kJournalLimit = 200000;
@@ -1247,6 +1249,10 @@ void CPylonStreamGrabberProxy::QueueBuffer(StreamBufferHandle handle, const void
 bool CPylonStreamGrabberProxy::RetrieveResult(GrabResult& result) {
   enter("RetrieveResult");
   grabberCamera(grabber_, "RetrieveResult");
+  if (emptyRetrieves > 0) {
+    --emptyRetrieves;
+    return false;
+  }
   if (grabber_->ready.empty()) return false;
   GrabResultAccess::fill(result, grabber_->ready.front());
   grabber_->ready.pop_front();
@@ -1282,6 +1288,11 @@ bool WaitObject::Wait(unsigned int timeoutMs) const {
   enter("WaitObject.Wait " + std::to_string(timeoutMs));
   StreamGrabberData* grabber = *grabber_;
   if (grabber == nullptr || grabber->camera == nullptr || !grabber->camera->device.alive) return false;
+  if (signalsWithoutResult > 0) {
+    --signalsWithoutResult;
+    ++emptyRetrieves;
+    return true;
+  }
   if (!grabber->ready.empty()) return true;
   Camera& cam = *grabber->camera;
   if (framesSuspended) return false;
@@ -1338,6 +1349,7 @@ void pylonControlReset(void) {
   initCount = 0;
   frameIntervalMs = 0;
   framesSuspended = false;
+  signalsWithoutResult = emptyRetrieves = 0;
   grabResultCalls = 0;
 }
 
@@ -1496,6 +1508,10 @@ void pylonControlSetFrameIntervalMs(double intervalMs) {
 
 void pylonControlSuspendFrames(int32_t on) {
   framesSuspended = on != 0;
+}
+
+void pylonControlSignalWithoutResult(int32_t count) {
+  signalsWithoutResult = std::max(0, count);
 }
 
 void pylonControlScriptFrame(int32_t grabbed, int64_t payloadBytes) {

@@ -65,6 +65,9 @@ PYLONBASE_API void pylonControlSetFrameIntervalMs(double intervalMs);
 // While on, no frame completes, and WaitObject::Wait returns false at once (the time-out it was
 // given is journaled), so tests need not sit out the wait.
 PYLONBASE_API void pylonControlSuspendFrames(int32_t on);
+// The next `count` waits signal at once although no result is ready, and the RetrieveResult
+// after each of them returns false.
+PYLONBASE_API void pylonControlSignalWithoutResult(int32_t count);
 // Scripted results, used one per completed frame before any normal one: grabbed 0 gives the
 // status Failed; payloadBytes below 0 gives the frame's natural payload, else that many bytes
 // (never more than the buffer holds).

@@ -16,6 +16,10 @@ public final class HalveskLifeCycle {
     System.loadLibrary("Halvesk");
     Halvesk cam = new Halvesk();
     cam.setEcho(false);
+    String folder = PylonChecks.mappedFolder("libHalvesk");
+    check(!folder.isEmpty() && folder.equals(PylonChecks.mappedFolder("libPylonBase_v6_")),
+        "the plug-in loaded the pylon stand-in beside it, in " + folder + ": "
+        + PylonChecks.mappedFiles("libPylonBase_v6_"));
 
     check(cam.libGetError().isEmpty(), "no error text before a failure");
     check(cam.libCheckLink() == 0, "a camera is reachable");

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "PylonIncludes.h"
+#include "halvesk_camera.h"
 #include "pylon_control.h"
 #include "pylon_fixture.h"
 #include "qx_brennovar_tessaly_Halvesk.h"
@@ -36,7 +38,15 @@ struct HalveskPlugin {
   }
 };
 
-using HalveskFixture = PylonFixture<HalveskPlugin>;
+// A fresh stand-in has no initialisation left, so neither has the plug-in: its count of its
+// own starts again with the stand-in's.
+class HalveskFixture : public PylonFixture<HalveskPlugin> {
+ protected:
+  void SetUp() override {
+    halvesk.pylonInitialisations = 0;
+    PylonFixture<HalveskPlugin>::SetUp();
+  }
+};
 
 // ---- Link check, opening, closing ----
 
@@ -92,6 +102,30 @@ TEST_F(HalveskFixture, EachCloseEndsOneInitialisationSoTheNextOpenNeedsALinkChec
   EXPECT_EQ(3, H(libInitCam)(env(), obj()));
   EXPECT_EQ("pylon is not initialized: call PylonInitialize first", error());
   ASSERT_EQ(0, H(libCheckLink)(env(), obj()));
+  EXPECT_EQ(0, H(libInitCam)(env(), obj())) << error();
+}
+
+TEST_F(HalveskFixture, ClosesEndOnlyTheInitialisationsItsOwnLinkChecksMade) {
+  Pylon::PylonInitialize();  // another user of pylon in the process, such as the GigE plug-in
+  ASSERT_EQ(0, H(libCheckLink)(env(), obj()));  // with SetUp's, two of this plug-in's own
+  forget();
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(0, H(libInitCam)(env(), obj())) << "round " << round << ": " << error();
+    H(libCloseCam)(env(), obj());
+    H(libCloseCam)(env(), obj());  // a second close ends nothing
+  }
+  H(libCloseCam)(env(), obj());
+  EXPECT_EQ(2u, sdkCalls("PylonTerminate").size()) << "one per initialisation of its own";
+  EXPECT_EQ(1, pylonControlInitCount()) << "the other user's initialisation stays in force";
+  EXPECT_NO_THROW(Pylon::CTlFactory::GetInstance().CreateTl("BaslerGigE"));
+  Pylon::PylonTerminate(true);
+}
+
+TEST_F(HalveskFixture, ACloseWithNoCameraEndsNothing) {
+  const int32_t inits = pylonControlInitCount();
+  H(libCloseCam)(env(), obj());
+  EXPECT_THAT(sdkCalls("PylonTerminate"), IsEmpty());
+  EXPECT_EQ(inits, pylonControlInitCount());
   EXPECT_EQ(0, H(libInitCam)(env(), obj())) << error();
 }
 
@@ -175,6 +209,60 @@ TEST_F(HalveskFixture, AStartWhoseBufferCannotBeAllocatedReturns3WithTheMemoryTe
   EXPECT_EQ(3, H(libStartAcquisition)(env(), obj(), 1));
   EXPECT_EQ("Not enough memory to allocate image buffer", error());
 }
+
+// A start that fails after the grab was prepared, and what undoes the cause.
+struct FailedStartCase {
+  const char* name;
+  void (*breakIt)();
+  void (*mendIt)();
+};
+
+class StartAfterAFailedStart : public HalveskFixture, public testing::WithParamInterface<FailedStartCase> {};
+
+TEST_P(StartAfterAFailedStart, BeginsFromAnEmptyListAndSucceeds) {
+  const FailedStartCase& c = GetParam();
+  open();
+  ASSERT_EQ(0, H(libSetClip)(env(), obj(), 0, 0, 320, 240));
+  c.breakIt();
+  ASSERT_EQ(3, H(libStartAcquisition)(env(), obj(), 1));
+  c.mendIt();
+  forget();
+  EXPECT_EQ(0, H(libStartAcquisition)(env(), obj(), 1)) << error();
+  EXPECT_EQ(10, pylonControlRegisteredBuffers(kDefaultUsbMono));
+  EXPECT_EQ(10, pylonControlQueuedBuffers(kDefaultUsbMono));
+  EXPECT_EQ(10u, sdkCalls("RegisterBuffer").size());
+  // What the failed start registered was let go of before the grab was prepared again.
+  const std::vector<std::string> journal = sdkJournal();
+  const std::vector<int32_t> prepare = plugintest::positionsOf(journal, "StreamGrabber.PrepareGrab");
+  ASSERT_EQ(1u, prepare.size());
+  for (int32_t at : plugintest::positionsOf(journal, "DeregisterBuffer")) EXPECT_LT(at, prepare[0]);
+  for (int32_t at : plugintest::positionsOf(journal, "FinishGrab")) EXPECT_LT(at, prepare[0]);
+  jbyteArray frame = jvm.newByteArray(320 * 240);
+  const jint lost = H(libGetLostFrames)(env(), obj());
+  EXPECT_EQ(0, H(libAcquireSingleFrame)(env(), obj(), 0, frame, 0, JNI_FALSE));
+  EXPECT_NE(std::vector<jbyte>(320 * 240, 0), jvm.bytes(frame));
+  EXPECT_EQ(lost, H(libGetLostFrames)(env(), obj()));
+}
+
+void clearFailures() {
+  pylonControlClearFailures();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartAfterAFailedStart,
+    testing::Values(
+        FailedStartCase{
+            "NoBlockForTheFirstBuffer",
+            [] { pylonControlSetInteger(kDefaultUsbMono, "PayloadSize", int64_t{1} << 60, 0, INT64_MAX, 1); },
+            [] { pylonControlSetInteger(kDefaultUsbMono, "PayloadSize", 320 * 240, 0, INT64_MAX, 1); }},
+        FailedStartCase{"FifthRegistrationRefused",
+                        [] { pylonControlFailCall("RegisterBuffer", 0, "no room", 4, 1); }, clearFailures},
+        FailedStartCase{"ThirdQueueRefused",
+                        [] { pylonControlFailCall("QueueBuffer", 0, "queue full", 2, 1); }, clearFailures},
+        FailedStartCase{"AcquisitionStartRefused",
+                        [] { pylonControlFailCall("AcquisitionStart.Execute", 0, "busy", 0, 1); },
+                        clearFailures}),
+    [](const testing::TestParamInfo<FailedStartCase>& info) { return info.param.name; });
 
 // ---- Region and format ----
 
@@ -280,6 +368,45 @@ TEST_F(HalveskFixture, WritesAreFloatsInRangeWithHundredthsForGammaAndBalance) {
   EXPECT_EQ(3000, H(libGetShutterRaw)(env(), obj()));
   EXPECT_THAT(jvm.logs(), IsEmpty());
 }
+
+// Gain and exposure written at and just beyond the ends of their ranges.
+struct BoundCase {
+  const char* name;
+  jint id;
+  const char* feature;
+  double min, max;
+  jint value;
+  bool written;
+};
+
+class FloatBound : public HalveskFixture, public testing::WithParamInterface<BoundCase> {};
+
+TEST_P(FloatBound, IsWrittenWhenItLiesWithinTheRangeBothEndsIncluded) {
+  const BoundCase& c = GetParam();
+  open();
+  const double before = (c.min + c.max) / 2;
+  pylonControlSetFloat(kDefaultUsbMono, c.feature, before, c.min, c.max);
+  forget();
+  H(libSetValue)(env(), obj(), c.id, c.value);
+  const std::vector<std::string> writes = sdkCalls(std::string(c.feature) + ".SetValue");
+  if (c.written) {
+    EXPECT_EQ(c.value, pylonControlGetFloat(kDefaultUsbMono, c.feature));
+    EXPECT_THAT(writes, ElementsAre(std::string(c.feature) + ".SetValue " + std::to_string(c.value)));
+  } else {
+    EXPECT_EQ(before, pylonControlGetFloat(kDefaultUsbMono, c.feature));
+    EXPECT_THAT(writes, IsEmpty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FloatBound,
+    testing::Values(BoundCase{"GainAtItsMinimum", 0, "Gain", 0, 24, 0, true},
+                    BoundCase{"GainAtItsMaximum", 0, "Gain", 0, 24, 24, true},
+                    BoundCase{"GainBelowItsMinimum", 0, "Gain", 0, 24, -1, false},
+                    BoundCase{"ExposureAtItsMinimum", 1, "ExposureTime", 28, 1e7, 28, true},
+                    BoundCase{"ExposureAtItsMaximum", 1, "ExposureTime", 28, 1e7, 10000000, true},
+                    BoundCase{"ExposureAboveItsMaximum", 1, "ExposureTime", 28, 1e7, 10000001, false}),
+    [](const testing::TestParamInfo<BoundCase>& info) { return info.param.name; });
 
 TEST_F(HalveskFixture, IdsFromSevenOnHaveNoPropertyAndReachNoSdkCall) {
   open();

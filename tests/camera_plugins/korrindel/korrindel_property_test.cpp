@@ -127,10 +127,16 @@ TEST_P(PropertyWrite, WritesOnlyWithinTheFeatureRange) {
   K(libSetValue)(env(), obj(), c.id, c.value);
   const double now = c.isFloat ? pylonControlGetFloat(kCam, c.feature)
                                : static_cast<double>(pylonControlGetInteger(kCam, c.feature));
+  // The write journal: nothing, or the one value written.
+  const std::string base = std::string(c.feature).substr(0, std::string(c.feature).find('['));
+  const std::vector<std::string> writes = sdkCalls(base + ".SetValue ");
   if (std::isnan(c.written)) {
     EXPECT_EQ(before, now);
+    EXPECT_THAT(writes, IsEmpty());
   } else {
     EXPECT_DOUBLE_EQ(c.written, now);
+    ASSERT_EQ(1u, writes.size());
+    EXPECT_DOUBLE_EQ(c.written, std::stod(writes[0].substr(base.size() + 10))) << writes[0];
   }
   EXPECT_THAT(hostLog(jvm), IsEmpty());
   EXPECT_EQ(errorBefore, error());
@@ -138,21 +144,24 @@ TEST_P(PropertyWrite, WritesOnlyWithinTheFeatureRange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PropertyWrite,
-    testing::Values(WriteCase{"GainInRange", 0, 200, "GainRaw", false, 0, 500, 200},
-                    WriteCase{"GainAboveMaximumChangesNothing", 0, 501, "GainRaw", false, 0, 500, NAN},
-                    WriteCase{"GainAtMinimumIsInRange", 0, 0, "GainRaw", false, 0, 500, 0},
-                    WriteCase{"ExposureInRange", 1, 5000, "ExposureTimeAbs", true, 35, 1e6, 5000},
-                    WriteCase{"ExposureBelowMinimum", 1, 10, "ExposureTimeAbs", true, 35, 1e6, NAN},
-                    WriteCase{"GammaHundredths", 2, 150, "Gamma", true, 0, 4, 1.5},
-                    WriteCase{"GammaAboveMaximum", 2, 401, "Gamma", true, 0, 4, NAN},
-                    WriteCase{"BlackLevelRaw", 3, 12, "BlackLevelRaw", false, 0, 255, 12},
-                    WriteCase{"RedBalance", 4, 180, "BalanceRatioAbs[Red]", true, 0, 4, 1.8},
-                    WriteCase{"BlueBalance", 5, 90, "BalanceRatioAbs[Blue]", true, 0, 4, 0.9},
-                    WriteCase{"GreenBalance", 6, 110, "BalanceRatioAbs[Green]", true, 0, 4, 1.1},
-                    WriteCase{"FrameRateHundredths", 7, 2550, "AcquisitionFrameRateAbs", true, 1, 100, 25.5},
-                    WriteCase{"SubstrateVoltage", 8, 70, "SubstrateVoltage", false, 0, 127, 70},
-                    WriteCase{"NegativeValueWidenedWithItsSign", 8, -3, "SubstrateVoltage", false, -10, 127,
-                              -3}),
+    testing::Values(
+        WriteCase{"GainInRange", 0, 200, "GainRaw", false, 0, 500, 200},
+        WriteCase{"GainAboveMaximumChangesNothing", 0, 501, "GainRaw", false, 0, 500, NAN},
+        WriteCase{"GainAtMinimumIsInRange", 0, 0, "GainRaw", false, 0, 500, 0},
+        WriteCase{"GainAtMaximumIsInRange", 0, 500, "GainRaw", false, 0, 500, 500},
+        WriteCase{"ExposureInRange", 1, 5000, "ExposureTimeAbs", true, 35, 1e6, 5000},
+        WriteCase{"ExposureAtMinimumIsInRange", 1, 35, "ExposureTimeAbs", true, 35, 1e6, 35},
+        WriteCase{"ExposureAtMaximumIsInRange", 1, 1000000, "ExposureTimeAbs", true, 35, 1e6, 1e6},
+        WriteCase{"ExposureBelowMinimum", 1, 10, "ExposureTimeAbs", true, 35, 1e6, NAN},
+        WriteCase{"GammaHundredths", 2, 150, "Gamma", true, 0, 4, 1.5},
+        WriteCase{"GammaAboveMaximum", 2, 401, "Gamma", true, 0, 4, NAN},
+        WriteCase{"BlackLevelRaw", 3, 12, "BlackLevelRaw", false, 0, 255, 12},
+        WriteCase{"RedBalance", 4, 180, "BalanceRatioAbs[Red]", true, 0, 4, 1.8},
+        WriteCase{"BlueBalance", 5, 90, "BalanceRatioAbs[Blue]", true, 0, 4, 0.9},
+        WriteCase{"GreenBalance", 6, 110, "BalanceRatioAbs[Green]", true, 0, 4, 1.1},
+        WriteCase{"FrameRateHundredths", 7, 2550, "AcquisitionFrameRateAbs", true, 1, 100, 25.5},
+        WriteCase{"SubstrateVoltage", 8, 70, "SubstrateVoltage", false, 0, 127, 70},
+        WriteCase{"NegativeValueWidenedWithItsSign", 8, -3, "SubstrateVoltage", false, -10, 127, -3}),
     [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
 
 TEST_F(KorrindelProperties, AnIdOutsideTheTableReachesNoSdkCall) {

@@ -217,6 +217,20 @@ TEST_F(KorrindelFixture, AFrameRequestThatTimesOutReturns0AndLeavesEverythingAlo
   EXPECT_THAT(jvm.journal(), IsEmpty());
 }
 
+TEST_F(KorrindelFixture, AWaitThatSignalsWithNothingToRetrieveCountsAndQueuesNothing) {
+  open();
+  start(1);
+  pylonControlSignalWithoutResult(1);
+  jbyteArray frame = jvm.newByteArray(64, 7);
+  const jint lost = K(libGetLostFrames)(env(), obj());
+  EXPECT_EQ(0, K(libAcquireSingleFrame)(env(), obj(), 0, frame, 0, JNI_FALSE));
+  EXPECT_EQ(std::vector<jbyte>(64, 7), jvm.bytes(frame));
+  EXPECT_EQ(lost, K(libGetLostFrames)(env(), obj()));
+  EXPECT_THAT(sdkJournal(), ElementsAre("WaitObject.Wait 1500", "RetrieveResult"));
+  EXPECT_THAT(jvm.journal(), IsEmpty()) << "no pin, no log line";
+  EXPECT_EQ(10, pylonControlQueuedBuffers(kCam));
+}
+
 TEST_F(KorrindelFixture, TheFrameWaitIsBoundedBy1500Milliseconds) {
   open();
   // A camera that takes 5 s per frame: the request gives up after its time-out.
@@ -335,6 +349,60 @@ TEST_F(KorrindelFixture, BuffersRegisteredBeforeAFailedStartAreReleasedByTheNext
   EXPECT_EQ(0, pylonControlRegisteredBuffers(kCam));
   // And the camera acquires again.
   EXPECT_EQ(0, K(libStartAcquisition)(env(), obj(), 1)) << error();
+}
+
+// The grab calls of a close, in order: the grab ended with every buffer deregistered before the
+// grabber closes.
+std::vector<std::string> closeSequence() {
+  std::vector<std::string> found;
+  for (const std::string& entry : sdkJournal()) {
+    for (const char* call :
+         {"CancelGrab", "RetrieveResult", "DeregisterBuffer", "FinishGrab", "StreamGrabber.Close", "Close"}) {
+      if (entry == call || entry.rfind(std::string(call) + " ", 0) == 0) {
+        found.push_back(entry.substr(0, entry.find(' ')));
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+std::vector<std::string> expectedClose(size_t results, size_t registered) {
+  std::vector<std::string> calls{"CancelGrab"};
+  calls.insert(calls.end(), results + 1, "RetrieveResult");  // the last one finds none
+  calls.insert(calls.end(), registered, "DeregisterBuffer");
+  for (const char* call : {"FinishGrab", "StreamGrabber.Close", "Close"}) calls.push_back(call);
+  return calls;
+}
+
+TEST_F(KorrindelFixture, CloseDuringAcquisitionEndsTheGrabBeforeTheGrabberCloses) {
+  open();
+  start(1);
+  ASSERT_EQ(0, K(libAcquireSingleFrame)(env(), obj(), 0, jvm.newByteArray(1280 * 1024), 0, JNI_FALSE));
+  const std::string before = error();
+  forget();
+  K(libCloseCam)(env(), obj());
+  EXPECT_EQ(expectedClose(10, 10), closeSequence());
+  EXPECT_EQ(before, error()) << "the close went through";
+  EXPECT_EQ(0, pylonControlDevicesAlive());
+}
+
+TEST_F(KorrindelFixture, CloseAfterAFailedStartDeregistersWhatItRegistered) {
+  open();
+  pylonControlFailCall("RegisterBuffer", 0, "no room for buffers", 4, 1);
+  ASSERT_EQ(3, K(libStartAcquisition)(env(), obj(), 1));
+  forget();
+  K(libCloseCam)(env(), obj());
+  EXPECT_EQ(expectedClose(0, 4), closeSequence());
+}
+
+TEST_F(KorrindelFixture, CloseWithoutAGrabTouchesNoBuffer) {
+  open();
+  start(1);
+  K(libStopAcquisition)(env(), obj());
+  forget();
+  K(libCloseCam)(env(), obj());
+  EXPECT_EQ((std::vector<std::string>{"StreamGrabber.Close", "Close"}), closeSequence());
 }
 
 TEST_F(KorrindelFixture, CloseDuringAcquisitionLetsTheCameraStartAgainAfterReopening) {

@@ -1,7 +1,12 @@
 // What the JVM life-cycle tests of both pylon plug-ins share beyond every plug-in's checks: log search, frame runs.
 package pylonlifecycle;
 
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.Paths;
 import java.util.Arrays;
+import java.util.List;
+import java.util.TreeSet;
 import java.util.function.IntSupplier;
 import lifecycle.PluginChecks;
 import qx.brennovar.tessaly.LogRecordingCamera;
@@ -58,6 +63,39 @@ public final class PylonChecks {
     }
     check(changed, what + ": the frames change as the scene drifts");
     check(lostFrames.getAsInt() == lost, what + ": no frame lost");
+  }
+
+  /**
+   * The paths of the files this process has mapped whose names start with prefix, such as
+   * "libPylonBase_v6_": the libraries the dynamic loader really took. Linux only; a process whose
+   * mappings cannot be read fails the check that asks.
+   */
+  public static TreeSet<String> mappedFiles(String prefix) {
+    TreeSet<String> found = new TreeSet<>();
+    List<String> lines;
+    try {
+      lines = Files.readAllLines(Paths.get("/proc/self/maps"));
+    } catch (IOException e) {
+      check(false, "the process's mappings can be read: " + e);
+      return found;
+    }
+    for (String line : lines) {
+      int slash = line.indexOf('/');
+      if (slash < 0) {
+        continue;
+      }
+      String path = line.substring(slash);
+      if (Paths.get(path).getFileName().toString().startsWith(prefix)) {
+        found.add(path);
+      }
+    }
+    return found;
+  }
+
+  /** The folder of the one mapped file whose name starts with prefix, or "" when not just one is. */
+  public static String mappedFolder(String prefix) {
+    TreeSet<String> files = mappedFiles(prefix);
+    return files.size() == 1 ? String.valueOf(Paths.get(files.first()).getParent()) : "";
   }
 
   /** Prints the tally under name and ends the JVM: exit code 0 only when every check passed. */

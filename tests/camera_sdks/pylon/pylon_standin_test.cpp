@@ -158,6 +158,22 @@ TEST_F(PylonStandIn, AWaitShorterThanTheFrameGivesUpAtItsTimeOut) {
   camera.AcquisitionStop.Execute();
 }
 
+TEST_F(PylonStandIn, AWaitCanSignalWithNothingToRetrieve) {
+  prepare();
+  camera.AcquisitionStart.Execute();
+  pylonControlSignalWithoutResult(1);
+  EXPECT_TRUE(grabber.GetWaitObject().Wait(1000));
+  Pylon::GrabResult result;
+  EXPECT_FALSE(grabber.RetrieveResult(result));
+  EXPECT_EQ(0, pylonControlFramesDelivered(0));
+  EXPECT_EQ(10, pylonControlQueuedBuffers(0));
+  // Then frames come as before.
+  EXPECT_TRUE(grabber.GetWaitObject().Wait(1000));
+  ASSERT_TRUE(grabber.RetrieveResult(result));
+  EXPECT_EQ(Pylon::Grabbed, result.Status());
+  camera.AcquisitionStop.Execute();
+}
+
 TEST_F(PylonStandIn, AQueuedBufferCannotBeDeregisteredNorTheGrabFinishedWithBuffersLeft) {
   prepare();
   EXPECT_THROW(grabber.DeregisterBuffer(reinterpret_cast<Pylon::StreamBufferHandle>(1)),

@@ -1,0 +1,93 @@
+// The pylon plug-ins' state record and what works on the record alone: error text, failure guard, link check.
+#pragma once
+
+#include <jni.h>
+
+#include <cstdint>
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "PylonIncludes.h"
+#include "plugin_log.h"
+#include "plugin_text.h"
+#include "pylon_plugin.h"
+
+// Process-wide, as the host expects: one camera per plug-in, whichever Java object calls.
+template <typename Camera, typename StreamGrabber>
+struct PylonState {
+  explicit PylonState(int32_t initialMode) : continuousAcquisition(initialMode) {}
+
+  Camera camera;
+  StreamGrabber streamGrabber;
+  std::vector<GrabBuffer> grabBuffers;  // of the current acquisition, in registration order
+  int32_t continuousAcquisition;        // 0: one AcquisitionStart per frame request
+  GrabStage grabStage = GrabStage::Idle;
+  bool longExposure = false;
+  int32_t lostFrames = 0;
+  // Initialisations of pylon that this plug-in's link checks left in force and no close has
+  // ended: other users of pylon in the process hold their own.
+  int32_t pylonInitialisations = 0;
+  char errorText[256] = "";  // the last failure's description, never cleared
+};
+
+// The typed entries of an enumeration feature, whichever camera family's parameter namespace
+// declares them: EnumOf<decltype(camera.PixelFormat)>::PixelFormat_Mono8.
+template <typename Feature>
+using EnumOf = decltype(std::declval<Feature&>().GetValue());
+
+// Keeps text as the plug-in's errorText: at most 255 bytes, cut only between whole characters,
+// with bytes that do not form UTF-8 replaced by '?', so that the host always gets a valid string.
+template <typename State>
+void setErrorText(State& state, const char* text) {
+  copySdkText(state.errorText, sizeof state.errorText, text);
+}
+
+// Runs body; no exception leaves it: an SDK failure (or any other) leaves its description in
+// the state's errorText and gives onFailure.
+template <typename T, typename State, typename Body>
+T guarded(State& state, T onFailure, Body&& body) {
+  try {
+    return body();
+  } catch (const GenICam::GenericException& e) {
+    setErrorText(state, e.GetDescription());
+  } catch (const std::exception& e) {
+    setErrorText(state, e.what());
+  }
+  return onFailure;
+}
+
+template <typename State, typename Body>
+void guardedVoid(State& state, Body&& body) {
+  guarded(state, 0, [&] {
+    body();
+    return 0;
+  });
+}
+
+// Initialises pylon, leaving one initialisation in force (counted in pylonInitialisations),
+// and looks for cameras of deviceClass: 0 one is reachable, 1 none ("No cam available"), 2 no
+// transport layer ("No transport layer"). With logSteps, each step is logged before it is
+// taken. SDK failures propagate.
+template <typename State>
+jint checkLink(State& state, JNIEnv* env, jobject obj, const char* deviceClass, bool logSteps) {
+  if (logSteps) logMessage(env, obj, "PylonInitialize");
+  Pylon::PylonInitialize();
+  ++state.pylonInitialisations;
+  // Ends one initialisation on return, so that each check leaves exactly one in force.
+  Pylon::PylonAutoInitTerm autoInitTerm;
+  if (logSteps) logMessage(env, obj, "CTlFactory::GetInstance");
+  Pylon::CTlFactory& factory = Pylon::CTlFactory::GetInstance();
+  if (logSteps) logMessage(env, obj, "CTlFactory::GetInstance");
+  Pylon::ITransportLayer* layer = factory.CreateTl(deviceClass);
+  if (layer == nullptr) {
+    setErrorText(state, "No transport layer");
+    return 2;
+  }
+  Pylon::DeviceInfoList_t devices;
+  if (layer->EnumerateDevices(devices) == 0) {
+    setErrorText(state, "No cam available");
+    return 1;
+  }
+  return 0;
+}
