@@ -224,7 +224,7 @@ TEST_F(PendragoCamera, AFrameInTriggerModeFiresTwiceTheDelayApartThenFetches) {
     if (delay > 0) {
       EXPECT_GE(apartMs, delay - 1.0);
     } else {
-      EXPECT_LT(apartMs, 50.0);
+      EXPECT_LT(apartMs, 100.0) << "well short of the 150 ms before";
     }
   }
   EXPECT_EQ(lost(), 0);

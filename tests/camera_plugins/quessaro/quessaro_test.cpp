@@ -716,7 +716,9 @@ TEST_F(Quessaro, PulseEastOf500MsSleepsBetweenOnAndOffAndMovesTheScene) {
       << "nothing more when both switches work";
   double x = 0, y = 0;
   ASSERT_EQ(poaControlGuideOffset(100, &x, &y), 0);
-  EXPECT_NEAR(x, 0.005 * onFor, 0.01) << "the mount moved east at the guide rate";
+  // The scene moves for as long as the camera saw the output on, by its own clock.
+  EXPECT_DOUBLE_EQ(x, 0.005 * poaControlGuideTotalMs(100, 2)) << "the mount moved east at the guide rate";
+  EXPECT_GE(poaControlGuideTotalMs(100, 2), 495.0);
   EXPECT_EQ(y, 0.0);
 }
 

@@ -60,7 +60,9 @@ TEST_F(WendrithFrames, AMono8FrameIsCopiedIntoTheCriticallyPinnedArrayAndTheBuff
   size_t lit = 0;
   for (jbyte b : first) lit += b != 0 ? 1 : 0;
   EXPECT_GT(lit, kPixels / 2) << "the scene was drawn";
-  for (int i = 0; i < 5; ++i) ASSERT_EQ(acquire(array), 0);
+  // Up to 15 frames may already wait, drawn as the scene stands now, if this reader was held up:
+  // 20 more take at least five that the camera made later.
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(acquire(array), 0);
   EXPECT_NE(jvm.bytes(array), first) << "the scene drifts";
 }
 

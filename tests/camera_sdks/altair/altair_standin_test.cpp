@@ -101,14 +101,15 @@ TEST_F(AltairStandIn, WaitTakesPendingFrameAtOnceAndOtherwiseWaitsUpToItsTimeout
   auto start = Clock::now();
   AltaircamFrameInfoV3 info{};
   ASSERT_EQ(Altaircam_WaitImageV3(h, 1000, frame.data(), 0, 8, 0, &info), ALTAIRCAM_S_OK);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(60));
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(150)) << "the next frame is 150 ms away";
   EXPECT_EQ(info.width, 1280u);
   EXPECT_EQ(info.height, 960u);
   EXPECT_EQ(info.sequence, 1u);
-  start = Clock::now();
   ASSERT_EQ(Altaircam_WaitImageV3(h, 1000, frame.data(), 0, 8, 0, &info), ALTAIRCAM_S_OK);
-  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(40)) << "the next frame had to come first";
   EXPECT_EQ(info.sequence, 2u);
+  // On the camera's own clock: the second frame is made two intervals into the pull mode, however
+  // late this reader came for either of them.
+  EXPECT_GE(info.timestampUs, 2u * 200000u) << "the next frame had to come first";
 
   altairControlHoldFrames(1);
   Altaircam_WaitImageV3(h, 100, frame.data(), 0, 8, 0, nullptr);  // a frame made before the hold
@@ -203,11 +204,12 @@ TEST_F(AltairStandIn, DeviceRecordsKeepTheirModelsAfterTheListIsReplaced) {
 
 TEST_F(AltairStandIn, GuidePulseReturnsAtOnceAndEndsOnItsOwn) {
   HAltaircam h = openRaw(1);
+  // A pulse long enough that a reader held up for a while still sees it on.
   const auto start = Clock::now();
-  ASSERT_EQ(Altaircam_ST4PlusGuide(h, ALTAIRCAM_GUIDE_WEST, 80), ALTAIRCAM_S_OK);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(40));
+  ASSERT_EQ(Altaircam_ST4PlusGuide(h, ALTAIRCAM_GUIDE_WEST, 300), ALTAIRCAM_S_OK);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(150));
   EXPECT_EQ(altairControlPulseDirection(), 3);
-  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  std::this_thread::sleep_for(std::chrono::milliseconds(350));
   EXPECT_EQ(altairControlPulseDirection(), -1);
   AltairControlCamera cams[2];
   altairControlDefaultCameras(cams, 2);

@@ -51,13 +51,14 @@ TEST_F(FlyCapture2Sim, FreeRunningFramesComeAtTheShutterRate) {
   frameRate.onOff = false;  // the shutter alone sets the pace
   ASSERT_EQ(camera.SetProperty(&shutter).GetType(), PGRERROR_OK);
   ASSERT_EQ(camera.SetProperty(&frameRate).GetType(), PGRERROR_OK);
+  // Timed from before the start: the camera keeps its own pace, so a reader held up finds frames
+  // waiting, but the sixth frame cannot be complete before six shutters have passed.
+  const Clock::time_point start = Clock::now();
   ASSERT_EQ(camera.StartCapture().GetType(), PGRERROR_OK);
   Image image;
-  ASSERT_EQ(camera.RetrieveBuffer(&image).GetType(), PGRERROR_OK);
-  const Clock::time_point start = Clock::now();
-  for (int i = 0; i < 5; ++i) ASSERT_EQ(camera.RetrieveBuffer(&image).GetType(), PGRERROR_OK);
-  EXPECT_GE(msSince(start), 5 * 20.0 - 5.0);
-  EXPECT_LT(msSince(start), 5 * 20.0 + 400.0);
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(camera.RetrieveBuffer(&image).GetType(), PGRERROR_OK);
+  EXPECT_GE(msSince(start), 6 * 20.0 - 1.0);
+  EXPECT_LT(msSince(start), 6 * 20.0 + 2000.0);
   EXPECT_EQ(image.GetDataSize(), 64u * 32u);
   EXPECT_EQ(image.GetRows(), 32u);
   EXPECT_EQ(image.GetCols(), 64u);
@@ -77,10 +78,10 @@ TEST_F(FlyCapture2Sim, EdgeTriggerModeDeliversOneFrameAShutterAfterEachSoftwareT
   ASSERT_EQ(camera.StartCapture().GetType(), PGRERROR_OK);
   Image image;
   EXPECT_EQ(camera.RetrieveBuffer(&image).GetType(), PGRERROR_TIMEOUT) << "no trigger, no frame";
+  const Clock::time_point start = Clock::now();  // before the trigger: the exposure starts with it
   ASSERT_EQ(camera.WriteRegister(0x62C, 0x80000000u).GetType(), PGRERROR_OK);
-  const Clock::time_point start = Clock::now();
   ASSERT_EQ(camera.RetrieveBuffer(&image).GetType(), PGRERROR_OK);
-  EXPECT_GE(msSince(start), 8.0) << "the default 10 ms shutter";
+  EXPECT_GE(msSince(start), 9.0) << "the default 10 ms shutter";
   EXPECT_EQ(fc2ControlFramesDelivered(0), 1);
 }
 

@@ -69,13 +69,14 @@ TEST_F(PlayerOne, DefaultCamerasAreAMonoAndAColourCameraWithIdsApartFromTheirInd
 
 TEST_F(PlayerOne, FramesComeAtTheIntervalAndWaitsAreReal) {
   poaControlSetFrameIntervalMs(40.0);
+  // Both frames are timed from before the start: frame n completes n intervals after it however
+  // late the reader comes for it.
+  const Clock::time_point start = Clock::now();
   ASSERT_EQ(POAStartExposure(id, 0), POA_OK);
-  Clock::time_point start = Clock::now();
   ASSERT_EQ(frame(), POA_OK);
-  EXPECT_GE(msSince(start), 35.0) << "the first frame completes one interval after the start";
-  start = Clock::now();
+  EXPECT_GE(msSince(start), 40.0 - 1.0) << "the first frame completes one interval after the start";
   ASSERT_EQ(frame(), POA_OK);
-  EXPECT_GE(msSince(start), 30.0) << "the next one is waited for";
+  EXPECT_GE(msSince(start), 2 * 40.0 - 1.0) << "the next one is waited for";
   EXPECT_EQ(dropped(), 0);
   EXPECT_EQ(poaControlFramesDelivered(id), 2);
 }
@@ -118,7 +119,7 @@ TEST_F(PlayerOne, FrameRequestsThatCannotBeServedFailAtOnce) {
   EXPECT_EQ(POAGetImageData(id, buffer.data(), 64 * 48 - 1, 1000), POA_ERROR_BUFFER_SIZE);
   EXPECT_EQ(POAGetImageData(id, nullptr, 64 * 48, 1000), POA_ERROR_NULL_POINTER);
   EXPECT_EQ(POAGetImageData(id + 7, buffer.data(), 64 * 48, 1000), POA_ERROR_INVALID_ID);
-  EXPECT_LT(msSince(start), 50.0);
+  EXPECT_LT(msSince(start), 500.0) << "none of them waits out its time-out";
 }
 
 TEST_F(PlayerOne, SingleShotGivesOneFrame) {

@@ -122,8 +122,9 @@ TEST_F(PylonStandIn, FramesComeAtTheCamerasPaceAndTheWaitKeepsItsTimeOut) {
   camera.ExposureTimeAbs.SetValue(30000.0);  // 30 ms per frame
   prepare();
   camera.AcquisitionMode.SetValue(AcquisitionMode_Continuous);
-  camera.AcquisitionStart.Execute();
+  // From before the start: frame n is due n frame times after it, whenever the reader comes.
   const auto begin = std::chrono::steady_clock::now();
+  camera.AcquisitionStart.Execute();
   for (int i = 0; i < 5; ++i) {
     ASSERT_TRUE(grabber.GetWaitObject().Wait(1000));
     Pylon::GrabResult result;
@@ -133,8 +134,8 @@ TEST_F(PylonStandIn, FramesComeAtTheCamerasPaceAndTheWaitKeepsItsTimeOut) {
     grabber.QueueBuffer(result.Handle());
   }
   const double elapsed = millisecondsSince(begin);
-  EXPECT_GE(elapsed, 140.0);
-  EXPECT_LT(elapsed, 1000.0);
+  EXPECT_GE(elapsed, 5 * 30.0 - 1.0);
+  EXPECT_LT(elapsed, 5 * 30.0 + 2000.0);
   // Geometry is locked while the camera acquires.
   EXPECT_FALSE(GenApi::IsWritable(camera.Width));
   EXPECT_TRUE(GenApi::IsWritable(camera.OffsetX));

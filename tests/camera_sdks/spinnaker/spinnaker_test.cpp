@@ -147,10 +147,10 @@ TEST_F(SpinnakerStandIn, ImagesHaveTheSizeOfRegionAndFormatAndGoBackWhenDropped)
 TEST_F(SpinnakerStandIn, WaitForAnImageLastsTheFrameIntervalAndNoLongerThanTheTimeOut) {
   spinControlSetFrameIntervalMs(200.0);
   CameraPtr camera = smallMono();
+  Clock::time_point start = Clock::now();  // the first frame is due one interval after the start
   camera->BeginAcquisition();
-  Clock::time_point start = Clock::now();
   ImagePtr image = camera->GetNextImage(1000);
-  EXPECT_GE(msSince(start), 190.0);
+  EXPECT_GE(msSince(start), 200.0 - 1.0);
   start = Clock::now();
   try {
     camera->GetNextImage(20);

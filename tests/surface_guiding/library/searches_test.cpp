@@ -1,6 +1,7 @@
 // Travimond's coarse and fine searches and the automatic box: brightness windows, ranges, limits, ties.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -349,6 +350,44 @@ INSTANTIATE_TEST_SUITE_P(
                       AutoSizeCase{"f8000x256_box512_bin32", 8000, 256, {16, 2, 512, 64}},
                       AutoSizeCase{"f1919x1079_box368x208", 1919, 1079, {11, 6, 368, 208}}),
     [](const ::testing::TestParamInfo<AutoSizeCase>& info) { return std::string(info.param.name); });
+
+// A 256 x 256 frame at 100 with a few 4 x 4 blocks changed: at bins of 4 each block is one cell
+// before the smoothing, so the smoothed cells, and so the best score, are known.
+struct ThresholdCase {
+  const char* name;
+  std::vector<std::array<int32_t, 3>> blocks;  // block column, row, grey value
+  uint64_t score;
+  int32_t result;
+};
+
+class AutoBoxThreshold : public ::testing::TestWithParam<ThresholdCase> {};
+
+TEST_P(AutoBoxThreshold, AFeatureMustScoreAbove256) {
+  const ThresholdCase& c = GetParam();
+  auto frame = grey_frame(256, 256, [](int32_t, int32_t) { return 100; });
+  for (const auto& b : c.blocks)
+    for (int32_t y = 0; y < 4; ++y)
+      for (int32_t x = 0; x < 4; ++x)
+        frame[static_cast<size_t>(4 * b[1] + y) * 256 + 4 * b[0] + x] = static_cast<uint8_t>(b[2]);
+  std::vector<uint8_t> cells(64 * 64);
+  ASSERT_TRUE(bin_and_smooth_frame(frame.data(), 256, 256, cells.data(), 4, 4));
+  int32_t cx = -1, cy = -1;
+  ASSERT_EQ(auto_box_search_cells(cells.data(), 64, 64, &cx, &cy), c.score) << "the frame's best score";
+  ScopedGuiding guiding;
+  EXPECT_EQ(surface_guiding_start_auto_afb(frame.data(), 256, 256, 1, 0), c.result);
+  EXPECT_EQ(guide_state != nullptr, c.result == 0);
+  EXPECT_EQ(last_auto_box.x, 4 * cx + 2);
+  EXPECT_EQ(last_auto_box.y, 4 * cy + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BestScores, AutoBoxThreshold,
+    ::testing::Values(
+        // Smoothed: three rows of -8 0 0 +8; one cell row down, a block differs in its top and
+        // bottom rows, 4 x 64.
+        ThresholdCase{"score256_is_no_feature", {{32, 32, 28}, {33, 32, 173}}, 256, -4},
+        ThresholdCase{"score257_is_a_feature", {{33, 31, 50}, {34, 33, 118}, {32, 32, 132}}, 257, 0}),
+    [](const ::testing::TestParamInfo<ThresholdCase>& info) { return std::string(info.param.name); });
 
 TEST(AutoBox, AnAllBlackFrameGivesMinus4) {
   std::vector<uint8_t> frame(300u * 300u, 0);
