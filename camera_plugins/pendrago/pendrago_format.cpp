@@ -171,19 +171,22 @@ jint setGigEBinning(JNIEnv* env, jobject obj, bool on, Mode mode) {
 jint setFormat7Binning(JNIEnv* env, jobject obj, Mode mode) {
   Camera* camera = getCam();
   if (camera == nullptr) return kCameraRefused;
-  pendrago.format7Info.mode = mode;
+  // Queried into a copy: a refused change leaves the mode information of the mode in use.
+  Format7Info info = pendrago.format7Info;
+  info.mode = mode;
   bool supported = false;
-  recordFailed(camera->GetFormat7Info(&pendrago.format7Info, &supported));
+  recordFailed(camera->GetFormat7Info(&info, &supported));
   if (!supported) {
     logMessage(env, obj, "mode not supported: falling back to MODE_0");
     mode = MODE_0;
-    pendrago.format7Info.mode = mode;
-    recordFailed(camera->GetFormat7Info(&pendrago.format7Info, &supported));
+    info.mode = mode;
+    recordFailed(camera->GetFormat7Info(&info, &supported));
   } else if (mode == MODE_8) {
-    pendrago.format7Info.maxWidth = 640;
-    pendrago.format7Info.maxHeight = 480;
+    info.maxWidth = 640;
+    info.maxHeight = 480;
   }
   if (failed(pendrago.lastError)) return kCameraRefused;
+  pendrago.format7Info = info;
   // The next libSetClip or libSetVideoMode takes the mode to the camera.
   pendrago.format7Settings.mode = mode;
   // What the camera will bin, not what was asked: after the fall-back the frames are unbinned.
