@@ -16,7 +16,7 @@ struct PendragoState {
   bool isGigE = false;
   FlyCapture2::CameraInfo cameraInfo;
   int32_t requestedMode = 0;
-  bool binningEnabled = false;
+  bool binningEnabled = false;  // mode 1 in use, as the last open or binning change set it
   bool sickModeEnabled = true;
   bool longExposure = false;
   int32_t packetSizeMode = 100;

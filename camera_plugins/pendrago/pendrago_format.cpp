@@ -159,12 +159,13 @@ jint setFormat7VideoMode(PixelFormat first, PixelFormat fallback) {
   return failed(camera->SetFormat7Configuration(&settings, size)) ? kFailure : kSuccess;
 }
 
-jint setGigEBinning(JNIEnv* env, jobject obj, bool on, Mode mode) {
+jint setGigEBinning(JNIEnv* env, jobject obj, Mode mode) {
   logMessageWithDouble(env, obj, "binning mode: ", static_cast<double>(mode));
   logMessageWithDouble(env, obj, "video mode: ", static_cast<double>(pendrago.requestedMode));
   GigECamera* camera = getGigECam();
   if (camera == nullptr || recordFailed(camera->SetGigEImagingMode(mode))) return kCameraRefused;
-  pendrago.binningEnabled = on;
+  // The mode set, not the switch: binning off with mode 1 asked for still bins.
+  pendrago.binningEnabled = mode == MODE_1;
   return kSuccess;
 }
 
@@ -254,7 +255,9 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
     if (recordFailed(gigE->GetGigEImageSettingsInfo(&pendrago.gigEImageSettingsInfo))) return kCameraRefused;
     logMessage(env, obj, "getGigECam()->GetGigEImageSettings");
     if (recordFailed(gigE->GetGigEImageSettings(&pendrago.gigEImageSettings))) return kCameraRefused;
-    if (recordFailed(gigE->SetGigEImagingMode(mapMode(pendrago.requestedMode)))) return kCameraRefused;
+    const Mode mode = mapMode(pendrago.requestedMode);
+    if (recordFailed(gigE->SetGigEImagingMode(mode))) return kCameraRefused;
+    pendrago.binningEnabled = mode == MODE_1;
     initGigEImageSettings(env, obj);
   } else {
     pendrago.format7Info.mode = mapMode(pendrago.requestedMode);
@@ -264,6 +267,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
       logMessage(env, obj, "MODE_0 not supported - > exit !");
       return kCameraRefused;
     }
+    // The maxima follow the mode this camera opens in, not what an earlier camera binned.
+    pendrago.binningEnabled = pendrago.format7Info.mode == MODE_1;
     initFormat7ImageSettings(env, obj);
   }
 
@@ -334,7 +339,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libEnableBinning(JNIEn
                                                                            jboolean on) {
   const bool enable = on != JNI_FALSE;
   const Mode mode = enable ? MODE_1 : mapMode(pendrago.requestedMode);
-  return pendrago.isGigE ? setGigEBinning(env, obj, enable, mode) : setFormat7Binning(env, obj, mode);
+  return pendrago.isGigE ? setGigEBinning(env, obj, mode) : setFormat7Binning(env, obj, mode);
 }
 
 JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libIsBinningEnabled(JNIEnv*, jobject) {

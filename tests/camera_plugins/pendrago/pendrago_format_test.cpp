@@ -477,6 +477,12 @@ jint bin(JNIEnv* env, jobject obj) {
   return P(libEnableBinning)(env, obj, JNI_TRUE);
 }
 
+// Mode 1 asked for at the next open.
+jint binnedOpenAsked(JNIEnv* env, jobject obj) {
+  P(libSetMode)(env, obj, 1);
+  return 0;
+}
+
 const std::vector<HostUse> kHostUses = {
     {"Format7 binning without mode 1 falls back and reports the unbinned camera",
      [](JNIEnv* env, jobject obj) { return openWith(env, obj, kMono, 0x1); }, bin, 0, 1288, 964, false, 0, 0,
@@ -537,6 +543,44 @@ const std::vector<HostUse> kHostUses = {
        return 0;
      },
      [](JNIEnv* env, jobject obj) { return P(libEnableBinning)(env, obj, JNI_FALSE); }, 1, 640, 482, true, 1,
+     0, nullptr},
+    {"a Format7 camera opened in mode 1 reports the binned camera",
+     [](JNIEnv* env, jobject obj) { return binnedOpenAsked(env, obj); },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0, 640, 482, true, 1, 0,
+     "mode=1 x=0 y=0 width=640 height=482"},
+    // Its VGA region at open does not fit the binned sensor, so the apply fails; the maxima then
+    // give the region that does.
+    {"the sick Flea3 opened in mode 1 reports its binned VGA",
+     [](JNIEnv* env, jobject obj) {
+       addSickFlea3();
+       return binnedOpenAsked(env, obj);
+     },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kAdded); }, 3, 320, 240, true, 1, 0,
+     "mode=1 x=4 y=4 width=640 height=480"},
+    // Its full-size settings, read before the open switches the mode, do not fit mode 1, so the
+    // apply fails; the maxima then give the region that does.
+    {"a GigE camera opened in mode 1 reports the binned camera",
+     [](JNIEnv* env, jobject obj) { return binnedOpenAsked(env, obj); },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, 3, 960, 600, true, 1, 0,
+     nullptr},
+    {"a GigE camera opened after a binning camera reports itself unbinned",
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono) != 0 ? 1 : bin(env, obj); },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, 0, 1920, 1200, false, 0, 0,
+     nullptr},
+    {"the sick Flea3 opened after a binning camera reports its unbinned VGA",
+     [](JNIEnv* env, jobject obj) {
+       addSickFlea3();
+       return P(libInitCam)(env, obj, kMono) != 0 ? 1 : bin(env, obj);
+     },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kAdded); }, 0, 640, 480, false, 0, 0,
+     "mode=0 x=4 y=4 width=640 height=480"},
+    {"GigE binning off while mode 1 is asked for sets mode 1 and reports the binned camera",
+     [](JNIEnv* env, jobject obj) {
+       const jint opened = P(libInitCam)(env, obj, kGigE);
+       P(libSetMode)(env, obj, 1);
+       return opened;
+     },
+     [](JNIEnv* env, jobject obj) { return P(libEnableBinning)(env, obj, JNI_FALSE); }, 0, 960, 600, true, 1,
      0, nullptr},
 };
 
