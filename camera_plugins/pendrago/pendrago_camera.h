@@ -86,6 +86,10 @@ unsigned int currentPacketSize();
 // packetSize()); not recorded. False when the library refused them or there is no camera.
 bool applyImageSettings();
 
+// Releases currentCamera, whose capture ends with it, and makes a new unconnected object of the
+// class that isGigE names the current camera.
+FlyCapture2::CameraBase* newCurrentCamera();
+
 // The camera-name look-up of one index: a new disconnected currentCamera with its cameraInfo.
 // 0, or 1 when a step failed.
 jint getCameraInfo(unsigned int index);

@@ -236,16 +236,10 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
     pendrago.isGigE = type == INTERFACE_GIGE;
   }
   if (pendrago.isGigE) logMessage(env, obj, "interface is GigE");
-  pendrago.currentCamera.reset();  // the object it replaces goes first
-  if (pendrago.isGigE) {
-    pendrago.currentCamera.reset(new GigECamera());
-  } else {
-    pendrago.currentCamera.reset(new Camera());
-  }
+  CameraBase* camera = newCurrentCamera();
   // The previous camera's packet figures may not suit this one's bus: open as a fresh process
   // would, with packet size 0, until a validation of this camera fills them.
   pendrago.format7PacketInfo = Format7PacketInfo();
-  CameraBase* camera = pendrago.currentCamera.get();
   if (recordFailed(camera->Connect(&guid))) return kCameraRefused;
   if (recordFailed(camera->GetCameraInfo(&pendrago.cameraInfo))) return kCameraRefused;
 
@@ -284,8 +278,10 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
 }
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libCloseCam(JNIEnv*, jobject) {
-  // Only disconnects: the object stays until the next open or look-up replaces it.
-  if (CameraBase* camera = pendrago.currentCamera.get()) recordFailed(camera->Disconnect());
+  // Disconnects; the object stays until the next open or look-up replaces it. A disconnected
+  // camera captures no more, so neither does the plug-in; after a refused disconnect it may.
+  CameraBase* camera = pendrago.currentCamera.get();
+  if (camera != nullptr && !recordFailed(camera->Disconnect())) pendrago.capturing = false;
 }
 
 // Camera kind and modes.

@@ -428,9 +428,11 @@ TEST_F(Pendrago, Format7BinningFailsWhenTheModeQueryLeavesAnError) {
   EXPECT_FALSE(pendrago.binningEnabled);
 }
 
-// As a host uses the plug-in: binning asked of a camera that lacks the binning mode, binning on
-// a GigE camera, a region or sample depth changed while frames flow, and a second camera opened in
-// the same process. Each case arranges the camera (and maybe a running acquisition), then acts once.
+// As a host uses the plug-in: binning asked of a camera that lacks the binning mode or refuses the
+// change, binning on a GigE camera, a camera opened in the binning mode or after one, a region or
+// sample depth changed while frames flow, a capture ended by closing or reopening, and a second
+// camera opened in the same process. Each case arranges the camera (and maybe a running
+// acquisition), then acts once.
 
 constexpr int32_t kAdded = 3;  // the first camera a test adds after the three defaults
 
@@ -477,6 +479,12 @@ jint bin(JNIEnv* env, jobject obj) {
   return P(libEnableBinning)(env, obj, JNI_TRUE);
 }
 
+// A 320 x 240 region at (16, 8), and how it is applied with the packet size the search finds.
+jint smallerRegion(JNIEnv* env, jobject obj) {
+  return P(libSetClip)(env, obj, 16, 8, 320, 240);
+}
+const char* const kSmallerRegionSearched = "x=16 y=8 width=320 height=240 format=0x80000000 packet=24576";
+
 // Mode 1 asked for at the next open.
 jint binnedOpenAsked(JNIEnv* env, jobject obj) {
   P(libSetMode)(env, obj, 1);
@@ -506,17 +514,15 @@ const std::vector<HostUse> kHostUses = {
      },
      bin, 1, 1920, 1200, false, 0, 0, nullptr},
     {"a region changed during capture keeps the packet size in use",
-     [](JNIEnv* env, jobject obj) { return searchedRegion(env, obj, true); },
-     [](JNIEnv* env, jobject obj) { return P(libSetClip)(env, obj, 16, 8, 320, 240); }, 0, 1288, 964, false,
-     0, 0, "x=16 y=8 width=320 height=240 format=0x80000000 packet=24576"},
+     [](JNIEnv* env, jobject obj) { return searchedRegion(env, obj, true); }, smallerRegion, 0, 1288, 964,
+     false, 0, 0, kSmallerRegionSearched},
     {"a sample depth changed during capture keeps the packet size in use",
      [](JNIEnv* env, jobject obj) { return searchedRegion(env, obj, true); },
      [](JNIEnv* env, jobject obj) { return P(libSetVideoMode)(env, obj, 2); }, 0, 1288, 964, false, 0, 0,
      "x=0 y=0 width=640 height=480 format=0x4000000 packet=24576"},
     {"a region changed while idle still searches with a trial capture",
-     [](JNIEnv* env, jobject obj) { return searchedRegion(env, obj, false); },
-     [](JNIEnv* env, jobject obj) { return P(libSetClip)(env, obj, 16, 8, 320, 240); }, 0, 1288, 964, false,
-     0, 1, "x=16 y=8 width=320 height=240 format=0x80000000 packet=24576"},
+     [](JNIEnv* env, jobject obj) { return searchedRegion(env, obj, false); }, smallerRegion, 0, 1288, 964,
+     false, 0, 1, kSmallerRegionSearched},
     {"a FireWire camera opened after a USB3 camera applies the camera's own packet size",
      [](JNIEnv* env, jobject obj) {
        addFireWireCamera();
@@ -582,6 +588,26 @@ const std::vector<HostUse> kHostUses = {
      },
      [](JNIEnv* env, jobject obj) { return P(libEnableBinning)(env, obj, JNI_FALSE); }, 0, 960, 600, true, 1,
      0, nullptr},
+    {"a region after a capture was closed and the camera reopened searches with a trial capture",
+     [](JNIEnv* env, jobject obj) -> jint {
+       if (searchedRegion(env, obj, true) != 0) return 1;
+       P(libCloseCam)(env, obj);
+       return P(libInitCam)(env, obj, kMono);
+     },
+     smallerRegion, 0, 1288, 964, false, 0, 1, kSmallerRegionSearched},
+    {"a region after the capturing camera was opened anew searches with a trial capture",
+     [](JNIEnv* env, jobject obj) -> jint {
+       if (searchedRegion(env, obj, true) != 0) return 1;
+       return P(libInitCam)(env, obj, kMono);
+     },
+     smallerRegion, 0, 1288, 964, false, 0, 1, kSmallerRegionSearched},
+    {"a region after the cameras were listed during capture searches with a trial capture",
+     [](JNIEnv* env, jobject obj) -> jint {
+       if (searchedRegion(env, obj, true) != 0) return 1;
+       P(libCamNames)(env, obj);
+       return P(libInitCam)(env, obj, kMono);
+     },
+     smallerRegion, 0, 1288, 964, false, 0, 1, kSmallerRegionSearched},
 };
 
 class PendragoHostUse : public Pendrago, public testing::WithParamInterface<HostUse> {
@@ -607,6 +633,7 @@ TEST_P(PendragoHostUse, AnswersMatchTheCameraAndFramesKeepComing) {
   const HostUse& c = GetParam();
   ASSERT_EQ(c.arrange(env(), obj()), 0);
   const bool capturing = pendrago.capturing;
+  ASSERT_EQ(camerasCapturing(), capturing ? 1 : 0) << "the plug-in knows whether the camera captures";
   if (capturing) {
     ASSERT_EQ(frame(), 0) << "a frame before the change";
   }
