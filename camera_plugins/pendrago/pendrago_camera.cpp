@@ -182,6 +182,17 @@ bool applyImageSettings() {
   return !failed(camera->SetFormat7Configuration(&pendrago.format7Settings, size));
 }
 
+CameraBase* newCurrentCamera() {
+  pendrago.currentCamera.reset();  // the object it replaces goes first, and its capture with it
+  pendrago.capturing = false;
+  if (pendrago.isGigE) {
+    pendrago.currentCamera.reset(new GigECamera());
+  } else {
+    pendrago.currentCamera.reset(new Camera());
+  }
+  return pendrago.currentCamera.get();
+}
+
 jint getCameraInfo(unsigned int index) {
   BusManager busManager;
   PGRGuid guid;
@@ -189,13 +200,7 @@ jint getCameraInfo(unsigned int index) {
   InterfaceType type = INTERFACE_UNKNOWN;
   if (recordFailed(busManager.GetInterfaceTypeFromGuid(&guid, &type))) return kCameraRefused;
   pendrago.isGigE = type == INTERFACE_GIGE;
-  pendrago.currentCamera.reset();  // the object it replaces goes first
-  if (pendrago.isGigE) {
-    pendrago.currentCamera.reset(new GigECamera());
-  } else {
-    pendrago.currentCamera.reset(new Camera());
-  }
-  CameraBase* camera = pendrago.currentCamera.get();
+  CameraBase* camera = newCurrentCamera();
   if (recordFailed(camera->Connect(&guid))) return kCameraRefused;
   if (recordFailed(camera->GetCameraInfo(&pendrago.cameraInfo))) return kCameraRefused;
   if (recordFailed(camera->Disconnect())) return kCameraRefused;

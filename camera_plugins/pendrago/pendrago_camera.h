@@ -16,7 +16,7 @@ struct PendragoState {
   bool isGigE = false;
   FlyCapture2::CameraInfo cameraInfo;
   int32_t requestedMode = 0;
-  bool binningEnabled = false;
+  bool binningEnabled = false;  // mode 1 in use, as the last open or binning change set it
   bool sickModeEnabled = true;
   bool longExposure = false;
   int32_t packetSizeMode = 100;
@@ -85,6 +85,10 @@ unsigned int currentPacketSize();
 // The image settings in use applied to the camera (GigE settings, or Format7 settings with
 // packetSize()); not recorded. False when the library refused them or there is no camera.
 bool applyImageSettings();
+
+// Releases currentCamera, whose capture ends with it, and makes a new unconnected object of the
+// class that isGigE names the current camera.
+FlyCapture2::CameraBase* newCurrentCamera();
 
 // The camera-name look-up of one index: a new disconnected currentCamera with its cameraInfo.
 // 0, or 1 when a step failed.

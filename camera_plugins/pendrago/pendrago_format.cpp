@@ -159,31 +159,35 @@ jint setFormat7VideoMode(PixelFormat first, PixelFormat fallback) {
   return failed(camera->SetFormat7Configuration(&settings, size)) ? kFailure : kSuccess;
 }
 
-jint setGigEBinning(JNIEnv* env, jobject obj, bool on, Mode mode) {
+jint setGigEBinning(JNIEnv* env, jobject obj, Mode mode) {
   logMessageWithDouble(env, obj, "binning mode: ", static_cast<double>(mode));
   logMessageWithDouble(env, obj, "video mode: ", static_cast<double>(pendrago.requestedMode));
   GigECamera* camera = getGigECam();
   if (camera == nullptr || recordFailed(camera->SetGigEImagingMode(mode))) return kCameraRefused;
-  pendrago.binningEnabled = on;
+  // The mode set, not the switch: binning off with mode 1 asked for still bins.
+  pendrago.binningEnabled = mode == MODE_1;
   return kSuccess;
 }
 
 jint setFormat7Binning(JNIEnv* env, jobject obj, Mode mode) {
   Camera* camera = getCam();
   if (camera == nullptr) return kCameraRefused;
-  pendrago.format7Info.mode = mode;
+  // Queried into a copy: a refused change leaves the mode information of the mode in use.
+  Format7Info info = pendrago.format7Info;
+  info.mode = mode;
   bool supported = false;
-  recordFailed(camera->GetFormat7Info(&pendrago.format7Info, &supported));
+  recordFailed(camera->GetFormat7Info(&info, &supported));
   if (!supported) {
     logMessage(env, obj, "mode not supported: falling back to MODE_0");
     mode = MODE_0;
-    pendrago.format7Info.mode = mode;
-    recordFailed(camera->GetFormat7Info(&pendrago.format7Info, &supported));
+    info.mode = mode;
+    recordFailed(camera->GetFormat7Info(&info, &supported));
   } else if (mode == MODE_8) {
-    pendrago.format7Info.maxWidth = 640;
-    pendrago.format7Info.maxHeight = 480;
+    info.maxWidth = 640;
+    info.maxHeight = 480;
   }
   if (failed(pendrago.lastError)) return kCameraRefused;
+  pendrago.format7Info = info;
   // The next libSetClip or libSetVideoMode takes the mode to the camera.
   pendrago.format7Settings.mode = mode;
   // What the camera will bin, not what was asked: after the fall-back the frames are unbinned.
@@ -232,16 +236,10 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
     pendrago.isGigE = type == INTERFACE_GIGE;
   }
   if (pendrago.isGigE) logMessage(env, obj, "interface is GigE");
-  pendrago.currentCamera.reset();  // the object it replaces goes first
-  if (pendrago.isGigE) {
-    pendrago.currentCamera.reset(new GigECamera());
-  } else {
-    pendrago.currentCamera.reset(new Camera());
-  }
+  CameraBase* camera = newCurrentCamera();
   // The previous camera's packet figures may not suit this one's bus: open as a fresh process
   // would, with packet size 0, until a validation of this camera fills them.
   pendrago.format7PacketInfo = Format7PacketInfo();
-  CameraBase* camera = pendrago.currentCamera.get();
   if (recordFailed(camera->Connect(&guid))) return kCameraRefused;
   if (recordFailed(camera->GetCameraInfo(&pendrago.cameraInfo))) return kCameraRefused;
 
@@ -251,7 +249,9 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
     if (recordFailed(gigE->GetGigEImageSettingsInfo(&pendrago.gigEImageSettingsInfo))) return kCameraRefused;
     logMessage(env, obj, "getGigECam()->GetGigEImageSettings");
     if (recordFailed(gigE->GetGigEImageSettings(&pendrago.gigEImageSettings))) return kCameraRefused;
-    if (recordFailed(gigE->SetGigEImagingMode(mapMode(pendrago.requestedMode)))) return kCameraRefused;
+    const Mode mode = mapMode(pendrago.requestedMode);
+    if (recordFailed(gigE->SetGigEImagingMode(mode))) return kCameraRefused;
+    pendrago.binningEnabled = mode == MODE_1;
     initGigEImageSettings(env, obj);
   } else {
     pendrago.format7Info.mode = mapMode(pendrago.requestedMode);
@@ -261,6 +261,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
       logMessage(env, obj, "MODE_0 not supported - > exit !");
       return kCameraRefused;
     }
+    // The maxima follow the mode this camera opens in, not what an earlier camera binned.
+    pendrago.binningEnabled = pendrago.format7Info.mode == MODE_1;
     initFormat7ImageSettings(env, obj);
   }
 
@@ -276,8 +278,10 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
 }
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libCloseCam(JNIEnv*, jobject) {
-  // Only disconnects: the object stays until the next open or look-up replaces it.
-  if (CameraBase* camera = pendrago.currentCamera.get()) recordFailed(camera->Disconnect());
+  // Disconnects; the object stays until the next open or look-up replaces it. A disconnected
+  // camera captures no more, so neither does the plug-in; after a refused disconnect it may.
+  CameraBase* camera = pendrago.currentCamera.get();
+  if (camera != nullptr && !recordFailed(camera->Disconnect())) pendrago.capturing = false;
 }
 
 // Camera kind and modes.
@@ -331,7 +335,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libEnableBinning(JNIEn
                                                                            jboolean on) {
   const bool enable = on != JNI_FALSE;
   const Mode mode = enable ? MODE_1 : mapMode(pendrago.requestedMode);
-  return pendrago.isGigE ? setGigEBinning(env, obj, enable, mode) : setFormat7Binning(env, obj, mode);
+  return pendrago.isGigE ? setGigEBinning(env, obj, mode) : setFormat7Binning(env, obj, mode);
 }
 
 JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libIsBinningEnabled(JNIEnv*, jobject) {

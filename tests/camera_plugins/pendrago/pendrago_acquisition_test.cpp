@@ -175,14 +175,26 @@ TEST_F(PendragoCamera, TheWaitForAFrameEndsAtTheConfiguredGrabTimeOut) {
   EXPECT_EQ(text(P(libGetErrorDesc)(env(), obj())), "Timeout error.");
 }
 
-TEST_F(PendragoCamera, AfterCloseTheCaptureFlagStaysAndFramesFailAtTheConnectionTest) {
+TEST_F(PendragoCamera, CloseEndsTheCaptureAndLaterFramesAreLost) {
   startWith(kMono, 64, 32);
   P(libCloseCam)(env(), obj());
-  EXPECT_TRUE(pendrago.capturing);
+  EXPECT_FALSE(pendrago.capturing) << "the disconnect ended the camera's capture";
+  EXPECT_EQ(fc2ControlIsCapturing(kMono), 0);
   forget();
   EXPECT_EQ(acquire(jvm.newByteArray(64 * 32)), 3);
   EXPECT_EQ(lost(), 1);
-  EXPECT_EQ(sdkJournal(), Strings{"IsConnected camera=-1"});
+  EXPECT_TRUE(sdkJournal().empty()) << "refused before asking the camera";
+  open(kMono);
+  EXPECT_EQ(acquire(jvm.newByteArray(64 * 32)), 3) << "a reopened camera does not capture by itself";
+  EXPECT_EQ(lost(), 2);
+}
+
+TEST_F(PendragoCamera, AFailedCloseKeepsTheCaptureGoing) {
+  startWith(kMono, 64, 32);
+  fc2ControlFailCall("Disconnect", PGRERROR_FAILED, 0, 1);
+  P(libCloseCam)(env(), obj());
+  EXPECT_TRUE(pendrago.capturing);
+  EXPECT_EQ(acquire(jvm.newByteArray(64 * 32)), 0);
 }
 
 TEST_F(PendragoCamera, StartAndStopReportTheLibrarysRefusal) {

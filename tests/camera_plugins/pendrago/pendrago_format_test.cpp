@@ -428,9 +428,11 @@ TEST_F(Pendrago, Format7BinningFailsWhenTheModeQueryLeavesAnError) {
   EXPECT_FALSE(pendrago.binningEnabled);
 }
 
-// As a host uses the plug-in: binning asked of a camera that lacks the binning mode, binning on
-// a GigE camera, a region or sample depth changed while frames flow, and a second camera opened in
-// the same process. Each case arranges the camera (and maybe a running acquisition), then acts once.
+// As a host uses the plug-in: binning asked of a camera that lacks the binning mode or refuses the
+// change, binning on a GigE camera, a camera opened in the binning mode or after one, a region or
+// sample depth changed while frames flow, a capture ended by closing or reopening, and a second
+// camera opened in the same process. Each case arranges the camera (and maybe a running
+// acquisition), then acts once.
 
 constexpr int32_t kAdded = 3;  // the first camera a test adds after the three defaults
 
@@ -444,6 +446,7 @@ struct HostUse {
   jint maxWidth;
   jint maxHeight;
   bool binning;             // libIsBinningEnabled
+  jint mode;                // libGetMode
   size_t trials;            // StartCapture calls made by the act
   const char* lastApplied;  // in the act's last SetFormat7Configuration, or null for none checked
 };
@@ -476,51 +479,135 @@ jint bin(JNIEnv* env, jobject obj) {
   return P(libEnableBinning)(env, obj, JNI_TRUE);
 }
 
+// A 320 x 240 region at (16, 8), and how it is applied with the packet size the search finds.
+jint smallerRegion(JNIEnv* env, jobject obj) {
+  return P(libSetClip)(env, obj, 16, 8, 320, 240);
+}
+const char* const kSmallerRegionSearched = "x=16 y=8 width=320 height=240 format=0x80000000 packet=24576";
+
+// Mode 1 asked for at the next open.
+jint binnedOpenAsked(JNIEnv* env, jobject obj) {
+  P(libSetMode)(env, obj, 1);
+  return 0;
+}
+
 const std::vector<HostUse> kHostUses = {
     {"Format7 binning without mode 1 falls back and reports the unbinned camera",
-     [](JNIEnv* env, jobject obj) { return openWith(env, obj, kMono, 0x1); }, bin, 0, 1288, 964, false, 0,
+     [](JNIEnv* env, jobject obj) { return openWith(env, obj, kMono, 0x1); }, bin, 0, 1288, 964, false, 0, 0,
      nullptr},
     {"the sick Flea3 without mode 1 falls back and reports its unbinned VGA",
      [](JNIEnv* env, jobject obj) { return openWith(env, obj, addSickFlea3(), 0x1); }, bin, 0, 640, 480,
-     false, 0, nullptr},
+     false, 0, 0, nullptr},
     {"Format7 binning with mode 1 reports the binned camera",
-     [](JNIEnv* env, jobject obj) { return openWith(env, obj, kMono, 0x3); }, bin, 0, 640, 482, true, 0,
+     [](JNIEnv* env, jobject obj) { return openWith(env, obj, kMono, 0x3); }, bin, 0, 640, 482, true, 1, 0,
      nullptr},
     {"the sick Flea3 with mode 1 reports its binned VGA",
      [](JNIEnv* env, jobject obj) { return openWith(env, obj, addSickFlea3(), 0x3); }, bin, 0, 320, 240, true,
-     0, nullptr},
+     1, 0, nullptr},
     {"GigE binning answers as its maxima do",
-     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, bin, 0, 960, 600, true, 0,
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, bin, 0, 960, 600, true, 1, 0,
      nullptr},
     {"GigE binning that the camera refuses leaves both answers unbinned",
      [](JNIEnv* env, jobject obj) {
        fc2ControlFailCall("SetGigEImagingMode", PGRERROR_INVALID_MODE, 1, 1);  // the open's call works
        return P(libInitCam)(env, obj, kGigE);
      },
-     bin, 1, 1920, 1200, false, 0, nullptr},
+     bin, 1, 1920, 1200, false, 0, 0, nullptr},
     {"a region changed during capture keeps the packet size in use",
-     [](JNIEnv* env, jobject obj) { return searchedRegion(env, obj, true); },
-     [](JNIEnv* env, jobject obj) { return P(libSetClip)(env, obj, 16, 8, 320, 240); }, 0, 1288, 964, false,
-     0, "x=16 y=8 width=320 height=240 format=0x80000000 packet=24576"},
+     [](JNIEnv* env, jobject obj) { return searchedRegion(env, obj, true); }, smallerRegion, 0, 1288, 964,
+     false, 0, 0, kSmallerRegionSearched},
     {"a sample depth changed during capture keeps the packet size in use",
      [](JNIEnv* env, jobject obj) { return searchedRegion(env, obj, true); },
-     [](JNIEnv* env, jobject obj) { return P(libSetVideoMode)(env, obj, 2); }, 0, 1288, 964, false, 0,
+     [](JNIEnv* env, jobject obj) { return P(libSetVideoMode)(env, obj, 2); }, 0, 1288, 964, false, 0, 0,
      "x=0 y=0 width=640 height=480 format=0x4000000 packet=24576"},
     {"a region changed while idle still searches with a trial capture",
-     [](JNIEnv* env, jobject obj) { return searchedRegion(env, obj, false); },
-     [](JNIEnv* env, jobject obj) { return P(libSetClip)(env, obj, 16, 8, 320, 240); }, 0, 1288, 964, false,
-     1, "x=16 y=8 width=320 height=240 format=0x80000000 packet=24576"},
+     [](JNIEnv* env, jobject obj) { return searchedRegion(env, obj, false); }, smallerRegion, 0, 1288, 964,
+     false, 0, 1, kSmallerRegionSearched},
     {"a FireWire camera opened after a USB3 camera applies the camera's own packet size",
      [](JNIEnv* env, jobject obj) {
        addFireWireCamera();
        return openedWithRegion(env, obj, kMono);
      },
-     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kAdded); }, 0, 1032, 776, false, 0,
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kAdded); }, 0, 1032, 776, false, 0, 0,
      "x=0 y=0 width=1032 height=776 format=0x80000000 packet=0"},
     {"a USB3 camera opened after a FireWire camera applies the camera's own packet size",
      [](JNIEnv* env, jobject obj) { return openedWithRegion(env, obj, addFireWireCamera()); },
-     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0, 1288, 964, false, 0,
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0, 1288, 964, false, 0, 0,
      "x=0 y=0 width=1288 height=964 format=0x80000000 packet=0"},
+    {"Format7 binning whose mode query fails leaves the camera in its mode 7",
+     [](JNIEnv* env, jobject obj) {
+       P(libSetMode)(env, obj, 7);
+       const jint opened = openWith(env, obj, kMono, 0x83);
+       fc2ControlFailCall("GetFormat7Info", PGRERROR_FAILED, 0, -1);
+       return opened;
+     },
+     bin, 1, 1288, 964, false, 7, 0, nullptr},
+    {"Format7 binning off whose mode query fails leaves the camera binned",
+     [](JNIEnv* env, jobject obj) {
+       if (P(libInitCam)(env, obj, kMono) != 0 || bin(env, obj) != 0) return 1;
+       fc2ControlFailCall("GetFormat7Info", PGRERROR_FAILED, 0, -1);
+       return 0;
+     },
+     [](JNIEnv* env, jobject obj) { return P(libEnableBinning)(env, obj, JNI_FALSE); }, 1, 640, 482, true, 1,
+     0, nullptr},
+    {"a Format7 camera opened in mode 1 reports the binned camera",
+     [](JNIEnv* env, jobject obj) { return binnedOpenAsked(env, obj); },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0, 640, 482, true, 1, 0,
+     "mode=1 x=0 y=0 width=640 height=482"},
+    // Its VGA region at open does not fit the binned sensor, so the apply fails; the maxima then
+    // give the region that does.
+    {"the sick Flea3 opened in mode 1 reports its binned VGA",
+     [](JNIEnv* env, jobject obj) {
+       addSickFlea3();
+       return binnedOpenAsked(env, obj);
+     },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kAdded); }, 3, 320, 240, true, 1, 0,
+     "mode=1 x=4 y=4 width=640 height=480"},
+    // Its full-size settings, read before the open switches the mode, do not fit mode 1, so the
+    // apply fails; the maxima then give the region that does.
+    {"a GigE camera opened in mode 1 reports the binned camera",
+     [](JNIEnv* env, jobject obj) { return binnedOpenAsked(env, obj); },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, 3, 960, 600, true, 1, 0,
+     nullptr},
+    {"a GigE camera opened after a binning camera reports itself unbinned",
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono) != 0 ? 1 : bin(env, obj); },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, 0, 1920, 1200, false, 0, 0,
+     nullptr},
+    {"the sick Flea3 opened after a binning camera reports its unbinned VGA",
+     [](JNIEnv* env, jobject obj) {
+       addSickFlea3();
+       return P(libInitCam)(env, obj, kMono) != 0 ? 1 : bin(env, obj);
+     },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kAdded); }, 0, 640, 480, false, 0, 0,
+     "mode=0 x=4 y=4 width=640 height=480"},
+    {"GigE binning off while mode 1 is asked for sets mode 1 and reports the binned camera",
+     [](JNIEnv* env, jobject obj) {
+       const jint opened = P(libInitCam)(env, obj, kGigE);
+       P(libSetMode)(env, obj, 1);
+       return opened;
+     },
+     [](JNIEnv* env, jobject obj) { return P(libEnableBinning)(env, obj, JNI_FALSE); }, 0, 960, 600, true, 1,
+     0, nullptr},
+    {"a region after a capture was closed and the camera reopened searches with a trial capture",
+     [](JNIEnv* env, jobject obj) -> jint {
+       if (searchedRegion(env, obj, true) != 0) return 1;
+       P(libCloseCam)(env, obj);
+       return P(libInitCam)(env, obj, kMono);
+     },
+     smallerRegion, 0, 1288, 964, false, 0, 1, kSmallerRegionSearched},
+    {"a region after the capturing camera was opened anew searches with a trial capture",
+     [](JNIEnv* env, jobject obj) -> jint {
+       if (searchedRegion(env, obj, true) != 0) return 1;
+       return P(libInitCam)(env, obj, kMono);
+     },
+     smallerRegion, 0, 1288, 964, false, 0, 1, kSmallerRegionSearched},
+    {"a region after the cameras were listed during capture searches with a trial capture",
+     [](JNIEnv* env, jobject obj) -> jint {
+       if (searchedRegion(env, obj, true) != 0) return 1;
+       P(libCamNames)(env, obj);
+       return P(libInitCam)(env, obj, kMono);
+     },
+     smallerRegion, 0, 1288, 964, false, 0, 1, kSmallerRegionSearched},
 };
 
 class PendragoHostUse : public Pendrago, public testing::WithParamInterface<HostUse> {
@@ -546,6 +633,7 @@ TEST_P(PendragoHostUse, AnswersMatchTheCameraAndFramesKeepComing) {
   const HostUse& c = GetParam();
   ASSERT_EQ(c.arrange(env(), obj()), 0);
   const bool capturing = pendrago.capturing;
+  ASSERT_EQ(camerasCapturing(), capturing ? 1 : 0) << "the plug-in knows whether the camera captures";
   if (capturing) {
     ASSERT_EQ(frame(), 0) << "a frame before the change";
   }
@@ -564,6 +652,7 @@ TEST_P(PendragoHostUse, AnswersMatchTheCameraAndFramesKeepComing) {
   EXPECT_EQ(P(libIsBinningEnabled)(env(), obj()), c.binning ? JNI_TRUE : JNI_FALSE);
   EXPECT_TRUE(sdkJournal().empty()) << "the answer needs no camera call";
   EXPECT_EQ(pendrago.binningEnabled, c.binning) << "the state behind the maxima";
+  EXPECT_EQ(P(libGetMode)(env(), obj()), c.mode);
 
   EXPECT_EQ(pendrago.capturing, capturing) << "the plug-in's capture state is untouched";
   EXPECT_EQ(camerasCapturing(), capturing ? 1 : 0);
