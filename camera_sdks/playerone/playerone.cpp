@@ -60,6 +60,7 @@ struct Camera {
   int32_t guidePulses[4] = {0, 0, 0, 0};
   double guideTotalMs[4] = {0, 0, 0, 0};
   int64_t framesDelivered = 0;
+  int64_t imageWaits = 0;  // POAGetImageData calls that slept
 };
 
 struct Failure {
@@ -384,6 +385,7 @@ POA_API POAStatus POAOpenCamera(int32_t cameraId) {
       camera->guideTotalMs[d] = 0.0;
     }
     camera->framesDelivered = 0;
+    camera->imageWaits = 0;
   }
   return finish(call, camera->scene ? POA_OK : POA_ERROR_OPERATION_FAILED);
 }
@@ -536,11 +538,16 @@ POA_API POAStatus POAGetImageData(int32_t cameraId, uint8_t* buffer, int32_t buf
   // A real wait: sleep, without the lock, until the next frame completes or the time-out ends.
   const Clock::time_point deadline =
       Clock::now() + std::chrono::milliseconds(std::max<int32_t>(timeoutMs, 0));
+  bool slept = false;
   for (;;) {
     const Clock::time_point now = Clock::now();
     catchUp(*camera, now);
     if (camera->frameWaiting) break;
     if (!camera->exposing) return finish(call, POA_ERROR_NOT_EXPOSING);
+    if (!slept) {
+      slept = true;
+      ++camera->imageWaits;
+    }
     if (camera->nextFrameDue > deadline) {
       guard.unlock();
       std::this_thread::sleep_until(deadline);
@@ -798,6 +805,13 @@ POA_API int64_t poaControlFramesDelivered(int32_t cameraId) {
   ensureDefaults();
   Camera* camera = byId(cameraId);
   return camera != nullptr ? camera->framesDelivered : 0;
+}
+
+POA_API int64_t poaControlImageWaits(int32_t cameraId) {
+  std::lock_guard<std::mutex> guard(lock);
+  ensureDefaults();
+  Camera* camera = byId(cameraId);
+  return camera != nullptr ? camera->imageWaits : 0;
 }
 
 }  // extern "C"

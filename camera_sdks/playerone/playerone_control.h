@@ -69,6 +69,9 @@ POA_API int32_t poaControlGuidePulseCount(int32_t cameraId, int32_t direction);
 POA_API double poaControlGuideTotalMs(int32_t cameraId, int32_t direction);
 // Frames handed out by POAGetImageData since the last opening.
 POA_API int64_t poaControlFramesDelivered(int32_t cameraId);
+// POAGetImageData calls since the last opening that had to sleep for a frame or their time-out,
+// so that a test can tell a frame handed out at once however slow the machine is.
+POA_API int64_t poaControlImageWaits(int32_t cameraId);
 
 #ifdef __cplusplus
 }

@@ -939,14 +939,16 @@ TEST_F(Ostravel, ModelFlagsReadAsNoneWhenNoEnumerationFilledTheRecord) {
 
 TEST_F(Ostravel, GuidePulseGoesToSdkUnchangedAndSdkTimesIt) {
   open(kColour);
+  // A long pulse, so that a plug-in sleeping it out is seconds over a bound that holds on a loaded
+  // machine, and the pulse is still on well after that bound.
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(NATIVE(libPulseGuide, 2, 300), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250))
+  EXPECT_EQ(NATIVE(libPulseGuide, 2, 8000), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000))
       << "the plug-in does not sleep";
   EXPECT_EQ(altairControlPulseDirection(), 2);
   EXPECT_EQ(NATIVE(libPulseGuide, 7, 10), ALTAIRCAM_E_INVALIDARG) << "the SDK's result unchanged";
   EXPECT_EQ(sdkJournal(),
-            (std::vector<std::string>{"Altaircam_ST4PlusGuide 2 300", "Altaircam_ST4PlusGuide 7 10"}));
+            (std::vector<std::string>{"Altaircam_ST4PlusGuide 2 8000", "Altaircam_ST4PlusGuide 7 10"}));
 }
 
 TEST_F(Ostravel, FixedTexts) {

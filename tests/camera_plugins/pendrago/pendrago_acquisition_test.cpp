@@ -226,7 +226,9 @@ TEST_F(PendragoCamera, TriggerModeOnSelectsTheBulbSoftwareTriggerAndOffClearsOnl
 TEST_F(PendragoCamera, AFrameInTriggerModeFiresTwiceTheDelayApartThenFetches) {
   startWith(kMono, 64, 32);
   ASSERT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_TRUE), 0);
-  for (jint delay : {150, 0}) {
+  // A long first delay, so that the second firing without one stays far below it on a loaded
+  // machine.
+  for (jint delay : {2000, 0}) {
     P(libSetTriggerDelay)(env(), obj(), delay);
     forget();
     ASSERT_EQ(acquire(jvm.newByteArray(64 * 32)), 0) << delay;
@@ -236,7 +238,7 @@ TEST_F(PendragoCamera, AFrameInTriggerModeFiresTwiceTheDelayApartThenFetches) {
     if (delay > 0) {
       EXPECT_GE(apartMs, delay - 1.0);
     } else {
-      EXPECT_LT(apartMs, 100.0) << "well short of the 150 ms before";
+      EXPECT_LT(apartMs, 1000.0) << "well short of the 2000 ms before";
     }
   }
   EXPECT_EQ(lost(), 0);

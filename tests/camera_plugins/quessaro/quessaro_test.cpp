@@ -758,14 +758,16 @@ TEST_F(Quessaro, PulseWithoutADirectionOrWithANegativeLengthIsRefusedAtOnce) {
     jint direction;
     jint durationMs;
     std::string line;
-  } cases[] = {{4, 100, "guide pulse refused, no such direction: |4"},
-               {-1, 100, "guide pulse refused, no such direction: |-1"},
+  } cases[] = {{4, 10000, "guide pulse refused, no such direction: |4"},
+               {-1, 10000, "guide pulse refused, no such direction: |-1"},
                {0, -5, "guide pulse refused, negative duration: |-5"}};
+  // Pulses long enough (a negative one, read as unsigned, lasts weeks) that a sleep shows far
+  // above a bound that holds on a loaded machine.
   for (const auto& c : cases) {
     forget();
     const Clock::time_point start = Clock::now();
     Q(libPulseGuide)(env(), obj(), c.direction, c.durationMs);
-    EXPECT_LT(msSince(start), 50.0) << "no sleep";
+    EXPECT_LT(msSince(start), 3000.0) << "no sleep";
     EXPECT_EQ(hostLog(jvm), Strings{c.line});
     EXPECT_TRUE(sdkJournal().empty());
   }

@@ -97,23 +97,28 @@ TEST_F(AltairStandIn, WaitTakesPendingFrameAtOnceAndOtherwiseWaitsUpToItsTimeout
   EXPECT_EQ(Altaircam_WaitImageV3(h, 100, frame.data(), 0, 8, 0, nullptr), ALTAIRCAM_E_UNEXPECTED)
       << "no pull mode yet";
   ASSERT_EQ(Altaircam_StartPullModeWithCallback(h, nullptr, nullptr), ALTAIRCAM_S_OK);
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));  // one frame waits
-  auto start = Clock::now();
+  // A frame waits and the camera makes no more: only a wait that takes the waiting frame gets one,
+  // however late this reader comes for it.
+  for (int i = 0; i < 1000 && altairControlFramesMade() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  altairControlHoldFrames(1);
   AltaircamFrameInfoV3 info{};
-  ASSERT_EQ(Altaircam_WaitImageV3(h, 1000, frame.data(), 0, 8, 0, &info), ALTAIRCAM_S_OK);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(150)) << "the next frame is 150 ms away";
+  ASSERT_EQ(Altaircam_WaitImageV3(h, 1000, frame.data(), 0, 8, 0, &info), ALTAIRCAM_S_OK)
+      << "the waiting frame is taken";
   EXPECT_EQ(info.width, 1280u);
   EXPECT_EQ(info.height, 960u);
-  EXPECT_EQ(info.sequence, 1u);
+  const uint32_t first = info.sequence;
+  EXPECT_EQ(first, altairControlFramesMade()) << "the newest frame, counted from 1";
+  // On the camera's own clock: frame n is made n intervals into the pull mode.
+  EXPECT_GE(info.timestampUs, uint64_t{first} * 200000u);
+  altairControlHoldFrames(0);
   ASSERT_EQ(Altaircam_WaitImageV3(h, 1000, frame.data(), 0, 8, 0, &info), ALTAIRCAM_S_OK);
-  EXPECT_EQ(info.sequence, 2u);
-  // On the camera's own clock: the second frame is made two intervals into the pull mode, however
-  // late this reader came for either of them.
-  EXPECT_GE(info.timestampUs, 2u * 200000u) << "the next frame had to come first";
+  EXPECT_GT(info.sequence, first) << "the next frame had to come first";
+  EXPECT_GE(info.timestampUs, uint64_t{info.sequence} * 200000u);
 
   altairControlHoldFrames(1);
   Altaircam_WaitImageV3(h, 100, frame.data(), 0, 8, 0, nullptr);  // a frame made before the hold
-  start = Clock::now();
+  const auto start = Clock::now();
   EXPECT_EQ(Altaircam_WaitImageV3(h, 150, frame.data(), 0, 8, 0, nullptr), ALTAIRCAM_E_TIMEOUT);
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(145));
   EXPECT_EQ(ALTAIRCAM_E_TIMEOUT, static_cast<AltaircamResult>(0x8001011Fu));
@@ -204,11 +209,16 @@ TEST_F(AltairStandIn, DeviceRecordsKeepTheirModelsAfterTheListIsReplaced) {
 
 TEST_F(AltairStandIn, GuidePulseReturnsAtOnceAndEndsOnItsOwn) {
   HAltaircam h = openRaw(1);
-  // A pulse long enough that a reader held up for a while still sees it on.
+  // A long pulse, so that a call sleeping it out is seconds over a bound that holds on a loaded
+  // machine, and the pulse is still on well after that bound.
   const auto start = Clock::now();
-  ASSERT_EQ(Altaircam_ST4PlusGuide(h, ALTAIRCAM_GUIDE_WEST, 300), ALTAIRCAM_S_OK);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(150));
+  ASSERT_EQ(Altaircam_ST4PlusGuide(h, ALTAIRCAM_GUIDE_WEST, 8000), ALTAIRCAM_S_OK);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3000));
   EXPECT_EQ(altairControlPulseDirection(), 3);
+  ASSERT_EQ(Altaircam_ST4PlusGuide(h, ALTAIRCAM_GUIDE_STOP, 0), ALTAIRCAM_S_OK);
+  EXPECT_EQ(altairControlPulseDirection(), -1) << "the stop ends it";
+  // A short one ends on its own: a sleep that overruns only leaves it further behind.
+  ASSERT_EQ(Altaircam_ST4PlusGuide(h, ALTAIRCAM_GUIDE_WEST, 50), ALTAIRCAM_S_OK);
   std::this_thread::sleep_for(std::chrono::milliseconds(350));
   EXPECT_EQ(altairControlPulseDirection(), -1);
   AltairControlCamera cams[2];

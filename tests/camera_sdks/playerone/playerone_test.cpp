@@ -68,37 +68,39 @@ TEST_F(PlayerOne, DefaultCamerasAreAMonoAndAColourCameraWithIdsApartFromTheirInd
 }
 
 TEST_F(PlayerOne, FramesComeAtTheIntervalAndWaitsAreReal) {
-  poaControlSetFrameIntervalMs(40.0);
+  // A long interval: only a reader held up for more than one would see a frame dropped.
+  poaControlSetFrameIntervalMs(250.0);
   // Both frames are timed from before the start: frame n completes n intervals after it however
   // late the reader comes for it.
   const Clock::time_point start = Clock::now();
   ASSERT_EQ(POAStartExposure(id, 0), POA_OK);
   ASSERT_EQ(frame(), POA_OK);
-  EXPECT_GE(msSince(start), 40.0 - 1.0) << "the first frame completes one interval after the start";
+  EXPECT_GE(msSince(start), 250.0 - 1.0) << "the first frame completes one interval after the start";
   ASSERT_EQ(frame(), POA_OK);
-  EXPECT_GE(msSince(start), 2 * 40.0 - 1.0) << "the next one is waited for";
+  EXPECT_GE(msSince(start), 2 * 250.0 - 1.0) << "the next one is waited for";
+  ASSERT_EQ(POAStopExposure(id), POA_OK);  // no more frames to drop
   EXPECT_EQ(dropped(), 0);
   EXPECT_EQ(poaControlFramesDelivered(id), 2);
 }
 
 TEST_F(PlayerOne, FramesNobodyFetchedAreDroppedAndTheNewestIsHandedOut) {
-  // A long interval, so that "at once" stays far below one interval on a loaded machine.
   poaControlSetFrameIntervalMs(50.0);
   ASSERT_EQ(POAStartExposure(id, 0), POA_OK);
   std::this_thread::sleep_for(std::chrono::milliseconds(330));
-  const Clock::time_point start = Clock::now();
   ASSERT_EQ(frame(), POA_OK);
-  EXPECT_LT(msSince(start), 40.0) << "a completed frame is there at once";
+  // Asked of the camera, not timed: however late this reader came, the call did not sleep.
+  EXPECT_EQ(poaControlImageWaits(id), 0) << "a completed frame is there at once";
   EXPECT_GE(dropped(), 4);
 }
 
 TEST_F(PlayerOne, InjectedDropsAreLostInsideTheCamera) {
-  poaControlSetFrameIntervalMs(30.0);
+  // A long interval, so that a wait that overruns on a loaded machine finds no fourth frame done.
+  poaControlSetFrameIntervalMs(250.0);
   poaControlDropFrames(2);
   const Clock::time_point start = Clock::now();
   ASSERT_EQ(POAStartExposure(id, 0), POA_OK);
   ASSERT_EQ(frame(), POA_OK);
-  EXPECT_GE(msSince(start), 85.0) << "two frames lost, the third handed out";
+  EXPECT_GE(msSince(start), 3 * 250.0 - 1.0) << "two frames lost, the third handed out";
   ASSERT_EQ(POAStopExposure(id), POA_OK);
   EXPECT_EQ(dropped(), 2);
 }
@@ -113,13 +115,16 @@ TEST_F(PlayerOne, WaitEndsAtTheTimeoutWhenTheNextFrameComesLater) {
 }
 
 TEST_F(PlayerOne, FrameRequestsThatCannotBeServedFailAtOnce) {
+  // No frame for a minute and long time-outs: a call that waited would be seconds over the bound.
+  poaControlSetFrameIntervalMs(60000.0);
   EXPECT_EQ(frame(), POA_ERROR_NOT_EXPOSING);
   ASSERT_EQ(POAStartExposure(id, 0), POA_OK);
   const Clock::time_point start = Clock::now();
-  EXPECT_EQ(POAGetImageData(id, buffer.data(), 64 * 48 - 1, 1000), POA_ERROR_BUFFER_SIZE);
-  EXPECT_EQ(POAGetImageData(id, nullptr, 64 * 48, 1000), POA_ERROR_NULL_POINTER);
-  EXPECT_EQ(POAGetImageData(id + 7, buffer.data(), 64 * 48, 1000), POA_ERROR_INVALID_ID);
-  EXPECT_LT(msSince(start), 500.0) << "none of them waits out its time-out";
+  EXPECT_EQ(POAGetImageData(id, buffer.data(), 64 * 48 - 1, 10000), POA_ERROR_BUFFER_SIZE);
+  EXPECT_EQ(POAGetImageData(id, nullptr, 64 * 48, 10000), POA_ERROR_NULL_POINTER);
+  EXPECT_EQ(POAGetImageData(id + 7, buffer.data(), 64 * 48, 10000), POA_ERROR_INVALID_ID);
+  EXPECT_LT(msSince(start), 5000.0) << "none of them waits out its time-out";
+  EXPECT_EQ(poaControlImageWaits(id), 0);
 }
 
 TEST_F(PlayerOne, SingleShotGivesOneFrame) {

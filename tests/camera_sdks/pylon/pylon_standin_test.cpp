@@ -148,14 +148,16 @@ TEST_F(PylonStandIn, FramesComeAtTheCamerasPaceAndTheWaitKeepsItsTimeOut) {
 }
 
 TEST_F(PylonStandIn, AWaitShorterThanTheFrameGivesUpAtItsTimeOut) {
-  camera.ExposureTimeAbs.SetValue(500000.0);  // half a second per frame
+  // Five seconds per frame: a wait for the frame would be seconds over a bound that holds on a
+  // loaded machine.
+  camera.ExposureTimeAbs.SetValue(5000000.0);
   prepare();
   camera.AcquisitionStart.Execute();
   const auto begin = std::chrono::steady_clock::now();
   EXPECT_FALSE(grabber.GetWaitObject().Wait(50));
   const double waited = millisecondsSince(begin);
   EXPECT_GE(waited, 45.0);
-  EXPECT_LT(waited, 400.0);
+  EXPECT_LT(waited, 2500.0);
   camera.AcquisitionStop.Execute();
 }
 

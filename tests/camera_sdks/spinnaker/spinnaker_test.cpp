@@ -151,6 +151,10 @@ TEST_F(SpinnakerStandIn, WaitForAnImageLastsTheFrameIntervalAndNoLongerThanTheTi
   camera->BeginAcquisition();
   ImagePtr image = camera->GetNextImage(1000);
   EXPECT_GE(msSince(start), 200.0 - 1.0);
+  // The next image a minute away, so that a wait past the 20 ms time-out shows on a generous bound.
+  camera->EndAcquisition();
+  spinControlSetFrameIntervalMs(60000.0);
+  camera->BeginAcquisition();
   start = Clock::now();
   try {
     camera->GetNextImage(20);
@@ -160,20 +164,22 @@ TEST_F(SpinnakerStandIn, WaitForAnImageLastsTheFrameIntervalAndNoLongerThanTheTi
     EXPECT_STREQ(e.GetFunctionName(), "Camera::GetNextImage");
   }
   EXPECT_GE(msSince(start), 18.0);
-  EXPECT_LT(msSince(start), 150.0);
+  EXPECT_LT(msSince(start), 5000.0);
 }
 
 TEST_F(SpinnakerStandIn, FullBuffersKeepTheNewestImagesOldestFirst) {
-  spinControlSetFrameIntervalMs(2.0);
+  // Intervals long enough that the reader, held up between its two calls, does not see the
+  // second image overwritten too.
+  spinControlSetFrameIntervalMs(200.0);
   CameraPtr camera = smallMono();
   INodeMap& stream = camera->GetTLStreamNodeMap();
   CEnumerationPtr mode = stream.GetNode("StreamBufferCountMode");
   mode->SetIntValue(CEnumEntryPtr(mode->GetEntryByName("Manual"))->GetValue());
   CIntegerPtr(stream.GetNode("StreamBufferCountManual"))->SetValue(3);
   camera->BeginAcquisition();
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   const uint64_t first = camera->GetNextImage(1000)->GetFrameID();
-  EXPECT_GE(first, 20u);  // the earlier ones were overwritten
+  EXPECT_GE(first, 2u);  // five made, the earlier ones were overwritten
   EXPECT_EQ(camera->GetNextImage(1000)->GetFrameID(), first + 1);
 }
 
