@@ -66,7 +66,7 @@ int32_t getArenaProperty(JNIEnv* env, jobject obj, jint id, double* value, doubl
       return AC_ERR_SUCCESS;
     case 5: {
       acNodeMap nodeMap = nullptr;
-      int32_t status = acDeviceGetNodeMap(arenaCamera.device, &nodeMap);
+      int32_t status = deviceNodeMap(&arenaCamera, &nodeMap);
       if (status != AC_ERR_SUCCESS) return status;
       status = ArenaGetBlackLevel(value, minimum, maximum, nodeMap);
       *value *= 10.0;
@@ -150,16 +150,24 @@ JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Wendrith_libCamNames(JNIEnv*
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libInitCam(JNIEnv* env, jobject obj, jint index) {
   logFormatted(env, obj, "libInitCam %d", static_cast<int>(index));
-  arenaCamera.cameraIndex = index;
-  arenaCamera.exposure = 0.0;
-  if (ArenaGetCameraInfo(env, obj, &arenaCamera) != AC_ERR_SUCCESS) {
+  // The new camera's values are gathered aside: until its open has succeeded, the record goes on
+  // describing the camera that is open, its texts, exposure and frame wait included.
+  ArenaCameraState opened = arenaCamera;
+  opened.cameraIndex = index;
+  opened.exposure = 0.0;
+  if (ArenaGetCameraInfo(env, obj, &opened) != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "could not pull camera info for camera %d", static_cast<int>(index));
     return kFailure;
   }
-  if (ArenaOpenCamera(env, obj, &arenaCamera) != AC_ERR_SUCCESS) {
+  const int32_t status = ArenaOpenCamera(env, obj, &opened);
+  if (status != AC_ERR_SUCCESS) {
+    // The earlier device may be gone already: the record must not keep its handle.
+    arenaCamera.device = opened.device;
+    arenaCamera.streaming = opened.streaming;
     logFormatted(env, obj, "could not Open camera");
     return kFailure;
   }
+  arenaCamera = opened;
   ArenaSetBinning(&arenaCamera, 0);
   int64_t width = 0;
   int64_t height = 0;
@@ -187,12 +195,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libInitCam(JNIEnv* env
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Wendrith_libCloseCam(JNIEnv* env, jobject obj) {
   logFormatted(env, obj, "libCloseCamera:");
-  if (arenaCamera.device != nullptr) acDeviceStopStream(arenaCamera.device);
-  arenaCamera.streaming = 0;
-  if (arenaCamera.device != nullptr) {
-    acSystemDestroyDevice(arenaSystem, arenaCamera.device);
-    arenaCamera.device = nullptr;
-  }
+  closeArenaDevice(&arenaCamera);
   if (arenaSystem != nullptr) {
     acCloseSystem(arenaSystem);
     arenaSystem = nullptr;
@@ -406,7 +409,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libSetValue(JNIEnv* en
       return kSuccess;
     case 5: {
       acNodeMap nodeMap = nullptr;
-      status = acDeviceGetNodeMap(arenaCamera.device, &nodeMap);
+      status = deviceNodeMap(&arenaCamera, &nodeMap);
       if (status == AC_ERR_SUCCESS) status = ArenaSetBlackLevel(env, obj, value / 10.0, nodeMap);
       break;
     }
@@ -448,7 +451,7 @@ JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Wendrith_libGetErrorDesc(JNI
 
 JNIEXPORT jfloat JNICALL Java_qx_brennovar_tessaly_Wendrith_libGetTemp(JNIEnv*, jobject) {
   acNodeMap nodeMap = nullptr;
-  if (acDeviceGetNodeMap(arenaCamera.device, &nodeMap) != AC_ERR_SUCCESS) return 0.0f;
+  if (deviceNodeMap(&arenaCamera, &nodeMap) != AC_ERR_SUCCESS) return 0.0f;
   acNode node = nullptr;
   if (acNodeMapGetNode(nodeMap, "DeviceTemperature", &node) != AC_ERR_SUCCESS) return 0.0f;
   double celsius = 0.0;
