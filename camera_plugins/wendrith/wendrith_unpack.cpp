@@ -211,7 +211,7 @@ DeliveryResult deliverFrame(const FrameView& frame, uint8_t* destination, uint64
   // A buffer whose data is shorter than its geometry says would be read past its end.
   if (packed && sourceBytes(frame) > frame.filledSize) return kSourceTooShort;
   if (needed == 0) return kDelivered;
-  if (frame.data == nullptr || destination == nullptr) return kSourceTooShort;
+  if (frame.data == nullptr || destination == nullptr) return kNoBuffer;
   const uint64_t pixels = pixelsOf(frame);
   if (frame.pixelFormat == AC_PFNC_Mono10p) {
     unpackMono10p(frame.data, destination, pixels / 4);

@@ -15,9 +15,10 @@ struct FrameView {
 
 enum DeliveryResult : int32_t {
   kDelivered = 0,
-  kTooLarge = 1,          // the frame needs more than the array holds: nothing written
-  kSourceTooShort = 2,    // packed data shorter than its pixels need: nothing written
-  kUnsupportedFormat = 3  // a format the plug-in cannot deliver: nothing written
+  kTooLarge = 1,           // the frame needs more than the array holds: nothing written
+  kSourceTooShort = 2,     // packed data shorter than its pixels need: nothing written
+  kUnsupportedFormat = 3,  // a format the plug-in cannot deliver: nothing written
+  kNoBuffer = 4            // no data pointer or no destination for a frame with bytes to deliver
 };
 
 // Bytes the frame occupies in the array once delivered: the filled size for the formats copied as

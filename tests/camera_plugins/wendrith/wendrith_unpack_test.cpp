@@ -114,6 +114,20 @@ TEST(WendrithUnpack, PackedDataShorterThanItsPixelsIsNotRead) {
   EXPECT_EQ(out, std::vector<uint8_t>(8, 0x11));
 }
 
+TEST(WendrithUnpack, AMissingDataPointerOrDestinationIsNotTakenForShortData) {
+  std::vector<uint8_t> data(10, 0xFF);
+  std::vector<uint8_t> out(8, 0x11);
+  // 4 x 2 pixels: 8 bytes of Mono8, or 10 bytes of Mono10p unpacked to 8.
+  for (const FrameView& frame :
+       {FrameView{AC_PFNC_Mono8, 4, 2, data.data(), 8}, FrameView{AC_PFNC_Mono10p, 4, 2, data.data(), 10}}) {
+    FrameView withoutData = frame;
+    withoutData.data = nullptr;
+    EXPECT_EQ(deliverFrame(withoutData, out.data(), out.size()), kNoBuffer) << frame.pixelFormat;
+    EXPECT_EQ(deliverFrame(frame, nullptr, out.size()), kNoBuffer) << frame.pixelFormat;
+  }
+  EXPECT_EQ(out, std::vector<uint8_t>(8, 0x11));
+}
+
 TEST(WendrithUnpack, FormatsOutsideTheTableAreNotDelivered) {
   std::vector<uint8_t> data(8, 0xFF);
   std::vector<uint8_t> out(8, 0x11);
