@@ -355,6 +355,7 @@ int32_t ArenaGetImageFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, 
   status = acNodeMapGetEnumerationValue(nodeMap, "PixelFormat", text, &length);
   terminate(text);
   if (status != AC_ERR_SUCCESS) {
+    // The system's own text for this line, although it names the region reader.
     logFormatted(env, obj, "ArenaGetROIFormat: acNodeMap failed: %s", arenaErrorText());
     return status;
   }
@@ -373,6 +374,7 @@ int32_t ArenaGetImageFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, 
 
 int32_t ArenaSetImageFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, int32_t imageType) {
   if (imageType < 0 || imageType > 14) {
+    // The system's own text for this line, although it names the region setter.
     logFormatted(env, obj, "ArenaSetROIFormat: unknown image type %d", imageType);
     return kStatusInvalidValue;
   }

@@ -82,12 +82,13 @@ int32_t getArenaProperty(JNIEnv* env, jobject obj, jint id, double* value, doubl
 
 enum class Part { Value, Minimum, Maximum };
 
-jint propertyPart(JNIEnv* env, jobject obj, jint id, Part part, const char* failureText) {
+// method: the native method's name, which starts its line when there is no value.
+jint propertyPart(JNIEnv* env, jobject obj, jint id, Part part, const char* method) {
   double value = 0.0;
   double minimum = 0.0;
   double maximum = 0.0;
   if (getArenaProperty(env, obj, id, &value, &minimum, &maximum) != AC_ERR_SUCCESS) {
-    logFormatted(env, obj, failureText, id);
+    logFormatted(env, obj, "%s: No value for property: %d", method, static_cast<int>(id));
     return 0;
   }
   return toJavaInt(part == Part::Value ? value : part == Part::Minimum ? minimum : maximum);
@@ -264,6 +265,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libSetClip(JNIEnv* env
       } else {
         arenaCamera.mode7 = m;
         if (ArenaSetImageFormat(env, obj, &arenaCamera, imageType) != AC_ERR_SUCCESS) {
+          // "get set" is the system's own wording of this line.
           logFormatted(env, obj, "libSetClip: could not get set image format");
         } else {
           logFormatted(env, obj, "libSetClip: Set image format to %d, mode7=%d", imageType, m);
@@ -359,6 +361,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libSetVideoMode(JNIEnv
     logFormatted(env, obj, "could not set video mode: %d", static_cast<int>(mode));
   }
   if (arenaCamera.exposure > 0.0) ArenaSetExposure(env, obj, &arenaCamera, arenaCamera.exposure);
+  // The system's own text for this line, although it names libSetClip.
   logFormatted(env, obj, "libSetClip: Reset exp to %lf", arenaCamera.exposure);
   resumeStream(env, obj, restart);
   return kSuccess;
@@ -379,15 +382,15 @@ JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Wendrith_libIsAvailable(JNI
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libGetValue(JNIEnv* env, jobject obj, jint id) {
-  return propertyPart(env, obj, id, Part::Value, "libGetValue: No value for property: %d");
+  return propertyPart(env, obj, id, Part::Value, "libGetValue");
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libGetMin(JNIEnv* env, jobject obj, jint id) {
-  return propertyPart(env, obj, id, Part::Minimum, "libGetMin: No value for property: %d");
+  return propertyPart(env, obj, id, Part::Minimum, "libGetMin");
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libGetMax(JNIEnv* env, jobject obj, jint id) {
-  return propertyPart(env, obj, id, Part::Maximum, "libGetMax: No value for property: %d");
+  return propertyPart(env, obj, id, Part::Maximum, "libGetMax");
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libSetValue(JNIEnv* env, jobject obj, jint id,
