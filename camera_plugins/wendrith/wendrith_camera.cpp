@@ -40,12 +40,6 @@ bool sameText(const char* a, const char* b) {
 #endif
 }
 
-// The device's node map, fetched afresh for every use.
-int32_t nodeMapOf(ArenaCameraState* record, acNodeMap* nodeMap) {
-  *nodeMap = nullptr;
-  return acDeviceGetNodeMap(record->device, nodeMap);
-}
-
 // A 64-byte text output: the SDK terminates it, but a field must stay terminated whatever it did.
 void terminate(char (&text)[64]) {
   text[sizeof text - 1] = '\0';
@@ -91,6 +85,12 @@ int32_t readFloatFeature(acNodeMap nodeMap, const char* feature, double* value, 
 }
 
 }  // namespace
+
+int32_t deviceNodeMap(const ArenaCameraState* record, acNodeMap* nodeMap) {
+  *nodeMap = nullptr;
+  if (record->device == nullptr) return kStatusInvalidHandle;
+  return acDeviceGetNodeMap(record->device, nodeMap);
+}
 
 const char* arenaErrorText() {
   size_t length = sizeof lastErrorMessage;
@@ -154,11 +154,7 @@ int32_t ArenaGetCameraInfo(JNIEnv* env, jobject obj, ArenaCameraState* record) {
 
 int32_t ArenaOpenCamera(JNIEnv* env, jobject obj, ArenaCameraState* record) {
   if (arenaSystem == nullptr && ArenaInit(env, obj) != AC_ERR_SUCCESS) return kStatusGenericError;
-  if (record->device != nullptr) {
-    acSystemDestroyDevice(arenaSystem, record->device);
-    record->device = nullptr;
-    record->streaming = 0;
-  }
+  closeArenaDevice(record);
   const size_t index = static_cast<size_t>(static_cast<int64_t>(record->cameraIndex));
   acDevice device = nullptr;
   const int32_t status = acSystemCreateDevice(arenaSystem, index, &device);
@@ -171,13 +167,13 @@ int32_t ArenaOpenCamera(JNIEnv* env, jobject obj, ArenaCameraState* record) {
   record->streaming = 0;
 
   acNodeMap nodeMap = nullptr;
-  if (nodeMapOf(record, &nodeMap) == AC_ERR_SUCCESS) {
+  if (deviceNodeMap(record, &nodeMap) == AC_ERR_SUCCESS) {
     size_t length = sizeof record->firmwareText;
     acNodeMapGetStringValue(nodeMap, "DeviceFirmwareVersion", record->firmwareText, &length);
     terminate(record->firmwareText);
   }
   ArenaUpdateMaxSize(record);
-  if (nodeMapOf(record, &nodeMap) == AC_ERR_SUCCESS) {
+  if (deviceNodeMap(record, &nodeMap) == AC_ERR_SUCCESS) {
     acNodeMapGetIntegerValue(nodeMap, "SensorHeight", &record->sensorHeight);
     acNodeMapGetIntegerValue(nodeMap, "SensorWidth", &record->sensorWidth);
   }
@@ -187,7 +183,7 @@ int32_t ArenaOpenCamera(JNIEnv* env, jobject obj, ArenaCameraState* record) {
   record->mode7 = 0;
   record->electronsPerADU = 0.0f;
   record->exposureInterval = 0.0;
-  if (nodeMapOf(record, &nodeMap) == AC_ERR_SUCCESS) {
+  if (deviceNodeMap(record, &nodeMap) == AC_ERR_SUCCESS) {
     acNodeMapSetEnumerationValue(nodeMap, "ADCBitDepth", "Bits12");
     acNodeMapSetEnumerationValue(nodeMap, "GainAuto", "Off");
     acNodeMapSetEnumerationValue(nodeMap, "ExposureAuto", "Off");
@@ -195,7 +191,7 @@ int32_t ArenaOpenCamera(JNIEnv* env, jobject obj, ArenaCameraState* record) {
   }
   ArenaGetGain(env, obj, record);
   ArenaGetExposure(env, obj, record);
-  if (nodeMapOf(record, &nodeMap) == AC_ERR_SUCCESS) {
+  if (deviceNodeMap(record, &nodeMap) == AC_ERR_SUCCESS) {
     acNodeMapSetBooleanValue(nodeMap, "GammaEnable", 1);
   }
   ArenaGetGamma(env, obj, record);
@@ -203,10 +199,20 @@ int32_t ArenaOpenCamera(JNIEnv* env, jobject obj, ArenaCameraState* record) {
   return AC_ERR_SUCCESS;
 }
 
+void closeArenaDevice(ArenaCameraState* record) {
+  if (record->device != nullptr) {
+    // Not every SDK stops a stream when its device goes.
+    acDeviceStopStream(record->device);
+    acSystemDestroyDevice(arenaSystem, record->device);
+    record->device = nullptr;
+  }
+  record->streaming = 0;
+}
+
 void ArenaConfigureStream(JNIEnv* env, jobject obj, ArenaCameraState* record) {
   acNodeMap nodeMap = nullptr;
   acNodeMap streamMap = nullptr;
-  if (nodeMapOf(record, &nodeMap) != AC_ERR_SUCCESS) return;
+  if (deviceNodeMap(record, &nodeMap) != AC_ERR_SUCCESS) return;
   if (acDeviceGetTLStreamNodeMap(record->device, &streamMap) != AC_ERR_SUCCESS) return;
   if (acNodeMapSetBooleanValue(streamMap, "StreamPacketResendEnable", 1) != AC_ERR_SUCCESS) return;
   if (acNodeMapSetEnumerationValue(streamMap, "StreamBufferHandlingMode", "OldestFirstOverwrite") !=
@@ -225,7 +231,7 @@ void ArenaConfigureStream(JNIEnv* env, jobject obj, ArenaCameraState* record) {
 
 int32_t ArenaGetBinning(ArenaCameraState* record, int32_t* binningStatus) {
   acNodeMap nodeMap = nullptr;
-  int32_t status = nodeMapOf(record, &nodeMap);
+  int32_t status = deviceNodeMap(record, &nodeMap);
   if (status != AC_ERR_SUCCESS) return status;
   int64_t vertical = 0;
   int64_t horizontal = 0;
@@ -244,7 +250,7 @@ namespace {
 int32_t readRegion(JNIEnv* env, jobject obj, ArenaCameraState* record, int64_t* width, int64_t* height,
                    int64_t* offsetX, int64_t* offsetY, int32_t* binningStatus, bool sizesFirst) {
   acNodeMap nodeMap = nullptr;
-  int32_t status = nodeMapOf(record, &nodeMap);
+  int32_t status = deviceNodeMap(record, &nodeMap);
   if (status != AC_ERR_SUCCESS) return status;
   if (sizesFirst) {
     status = acNodeMapGetIntegerValue(nodeMap, "Height", height);
@@ -301,7 +307,7 @@ int32_t ArenaSetROIFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, in
     return status;
   }
   acNodeMap nodeMap = nullptr;
-  status = nodeMapOf(record, &nodeMap);
+  status = deviceNodeMap(record, &nodeMap);
   if (status != AC_ERR_SUCCESS) return status;
 
   status = setRegionAxis(nodeMap, "OffsetX", x, currentX, "Width", width, currentWidth);
@@ -321,7 +327,7 @@ int32_t ArenaSetROIFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, in
 
 int32_t ArenaSetBinning(ArenaCameraState* record, int32_t on) {
   acNodeMap nodeMap = nullptr;
-  int32_t status = nodeMapOf(record, &nodeMap);
+  int32_t status = deviceNodeMap(record, &nodeMap);
   if (status != AC_ERR_SUCCESS) return status;
   acNodeMapSetEnumerationValue(nodeMap, "BinningSelector", "Sensor");
   const int64_t factor = on == 1 ? 2 : 1;
@@ -333,7 +339,7 @@ int32_t ArenaSetBinning(ArenaCameraState* record, int32_t on) {
 
 void ArenaUpdateMaxSize(ArenaCameraState* record) {
   acNodeMap nodeMap = nullptr;
-  if (nodeMapOf(record, &nodeMap) != AC_ERR_SUCCESS) return;
+  if (deviceNodeMap(record, &nodeMap) != AC_ERR_SUCCESS) return;
   acNodeMapGetIntegerValue(nodeMap, "WidthMax", &record->widthMax);
   acNodeMapGetIntegerValue(nodeMap, "HeightMax", &record->heightMax);
 }
@@ -342,13 +348,14 @@ void ArenaUpdateMaxSize(ArenaCameraState* record) {
 
 int32_t ArenaGetImageFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, int32_t* imageType) {
   acNodeMap nodeMap = nullptr;
-  int32_t status = nodeMapOf(record, &nodeMap);
+  int32_t status = deviceNodeMap(record, &nodeMap);
   if (status != AC_ERR_SUCCESS) return status;
   char text[64] = {0};
   size_t length = sizeof text;
   status = acNodeMapGetEnumerationValue(nodeMap, "PixelFormat", text, &length);
   terminate(text);
   if (status != AC_ERR_SUCCESS) {
+    // The system's own text for this line, although it names the region reader.
     logFormatted(env, obj, "ArenaGetROIFormat: acNodeMap failed: %s", arenaErrorText());
     return status;
   }
@@ -367,6 +374,7 @@ int32_t ArenaGetImageFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, 
 
 int32_t ArenaSetImageFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, int32_t imageType) {
   if (imageType < 0 || imageType > 14) {
+    // The system's own text for this line, although it names the region setter.
     logFormatted(env, obj, "ArenaSetROIFormat: unknown image type %d", imageType);
     return kStatusInvalidValue;
   }
@@ -376,7 +384,7 @@ int32_t ArenaSetImageFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, 
   if (imageType == 0 || imageType == 2) entry = mode7 ? "Mono10p" : "Mono8";
   const int32_t depth = mode7 ? type.depthMode7On : type.depthMode7Off;
   acNodeMap nodeMap = nullptr;
-  int32_t status = nodeMapOf(record, &nodeMap);
+  int32_t status = deviceNodeMap(record, &nodeMap);
   if (status != AC_ERR_SUCCESS) return status;
   logFormatted(env, obj, "ArenaSetImageFormat: Pixel Format '%s' requested", entry);
   status = acNodeMapSetEnumerationValue(nodeMap, "PixelFormat", entry);
@@ -396,7 +404,7 @@ int32_t ArenaSetImageFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, 
 
 void ArenaSetADCBitDepth(ArenaCameraState* record, int32_t depth) {
   acNodeMap nodeMap = nullptr;
-  if (nodeMapOf(record, &nodeMap) != AC_ERR_SUCCESS) return;
+  if (deviceNodeMap(record, &nodeMap) != AC_ERR_SUCCESS) return;
   const char* entry = depth == 8 ? "Bits8" : depth == 10 ? "Bits10" : depth == 12 ? "Bits12" : nullptr;
   if (entry != nullptr) acNodeMapSetEnumerationValue(nodeMap, "ADCBitDepth", entry);
 }
@@ -431,7 +439,7 @@ int32_t ArenaSetIntegerNode(acNodeMap nodeMap, const char* name, int64_t value) 
 
 int32_t ArenaGetGain(JNIEnv* env, jobject obj, ArenaCameraState* record) {
   acNodeMap nodeMap = nullptr;
-  int32_t status = nodeMapOf(record, &nodeMap);
+  int32_t status = deviceNodeMap(record, &nodeMap);
   if (status != AC_ERR_SUCCESS) return status;
   acNode node = nullptr;
   status = acNodeMapGetNode(nodeMap, "Gain", &node);
@@ -446,7 +454,7 @@ int32_t ArenaGetGain(JNIEnv* env, jobject obj, ArenaCameraState* record) {
 
 int32_t ArenaGetGamma(JNIEnv* env, jobject obj, ArenaCameraState* record) {
   acNodeMap nodeMap = nullptr;
-  int32_t status = nodeMapOf(record, &nodeMap);
+  int32_t status = deviceNodeMap(record, &nodeMap);
   if (status != AC_ERR_SUCCESS) return status;
   acNode node = nullptr;
   status = acNodeMapGetNode(nodeMap, "Gamma", &node);
@@ -461,7 +469,7 @@ int32_t ArenaGetGamma(JNIEnv* env, jobject obj, ArenaCameraState* record) {
 
 int32_t ArenaSetGain(JNIEnv* env, jobject obj, double value) {
   acNodeMap nodeMap = nullptr;
-  const int32_t status = nodeMapOf(&arenaCamera, &nodeMap);
+  const int32_t status = deviceNodeMap(&arenaCamera, &nodeMap);
   if (status != AC_ERR_SUCCESS) return status;
   return setFloatFeature(env, obj, nodeMap, "Gain", "ArenaSetGain: Gain node not writable\n",
                          " ArenaSetGain: Cannot read min/max", value, &arenaCamera.gain);
@@ -469,8 +477,9 @@ int32_t ArenaSetGain(JNIEnv* env, jobject obj, double value) {
 
 int32_t ArenaSetGamma(JNIEnv* env, jobject obj, ArenaCameraState* record, double value) {
   acNodeMap nodeMap = nullptr;
-  const int32_t status = nodeMapOf(record, &nodeMap);
+  const int32_t status = deviceNodeMap(record, &nodeMap);
   if (status != AC_ERR_SUCCESS) return status;
+  // " ArenaSetGain: ..." is the system's own text for the gamma range too.
   return setFloatFeature(env, obj, nodeMap, "Gamma", "ArenaSetGamma: Gamma node not writable\n",
                          " ArenaSetGain: Cannot read min/max", value, &record->gamma);
 }
@@ -487,7 +496,7 @@ int32_t ArenaSetBlackLevel(JNIEnv* env, jobject obj, double value, acNodeMap nod
 
 int32_t ArenaGetExposure(JNIEnv* env, jobject obj, ArenaCameraState* record) {
   acNodeMap nodeMap = nullptr;
-  int32_t status = nodeMapOf(record, &nodeMap);
+  int32_t status = deviceNodeMap(record, &nodeMap);
   if (status != AC_ERR_SUCCESS) return status;
   acNode rateNode = nullptr;
   acNode exposureNode = nullptr;
@@ -512,7 +521,7 @@ int32_t ArenaGetExposure(JNIEnv* env, jobject obj, ArenaCameraState* record) {
 
 int32_t ArenaSetExposure(JNIEnv* env, jobject obj, ArenaCameraState* record, double exposureUs) {
   acNodeMap nodeMap = nullptr;
-  int32_t status = nodeMapOf(record, &nodeMap);
+  int32_t status = deviceNodeMap(record, &nodeMap);
   if (status != AC_ERR_SUCCESS) return status;
   const double rate = 1e6 / (exposureUs + record->exposureInterval);
 
@@ -555,9 +564,36 @@ int32_t ArenaSetExposure(JNIEnv* env, jobject obj, ArenaCameraState* record, dou
   return status;
 }
 
+namespace {
+
+// The interval measured at the longest exposure. exposureNode and keptExposure are set, and
+// *exposureChanged true, once the longest exposure has been asked for: the caller puts it back.
+int32_t measureAtLongestExposure(JNIEnv* env, jobject obj, ArenaCameraState* record, acNodeMap nodeMap,
+                                 acNode* exposureNode, double* keptExposure, bool* exposureChanged) {
+  int32_t status = acNodeMapGetNode(nodeMap, "ExposureTime", exposureNode);
+  if (status != AC_ERR_SUCCESS) return status;
+  double longestExposure = 0.0;
+  status = acFloatGetValue(*exposureNode, keptExposure);
+  status |= acFloatGetMax(*exposureNode, &longestExposure);
+  if (status != AC_ERR_SUCCESS) return status;
+  *exposureChanged = true;
+  if ((status = acFloatSetValue(*exposureNode, longestExposure)) != AC_ERR_SUCCESS) return status;
+
+  acNode intervalNode = nullptr;
+  if ((status = acNodeMapGetNode(nodeMap, "ExposureInterval", &intervalNode)) != AC_ERR_SUCCESS)
+    return status;
+  double interval = 0.0;
+  if ((status = acFloatGetValue(intervalNode, &interval)) != AC_ERR_SUCCESS) return status;
+  logFormatted(env, obj, "ExposureInterval = %lf", interval);
+  record->exposureInterval = interval;
+  return AC_ERR_SUCCESS;
+}
+
+}  // namespace
+
 int32_t ArenaMeasureExposureInterval(JNIEnv* env, jobject obj, ArenaCameraState* record) {
   acNodeMap nodeMap = nullptr;
-  int32_t status = nodeMapOf(record, &nodeMap);
+  int32_t status = deviceNodeMap(record, &nodeMap);
   if (status != AC_ERR_SUCCESS) return status;
   acNode rateNode = nullptr;
   if ((status = acNodeMapGetNode(nodeMap, "AcquisitionFrameRate", &rateNode)) != AC_ERR_SUCCESS)
@@ -565,6 +601,7 @@ int32_t ArenaMeasureExposureInterval(JNIEnv* env, jobject obj, ArenaCameraState*
   bool8_t isWritable = 0;
   if ((status = acIsWritable(rateNode, &isWritable)) != AC_ERR_SUCCESS) return status;
   if (!isWritable) {
+    // The system's own texts here and below, although they name the exposure setter.
     logFormatted(env, obj, "ArenaSetExposure: AcquisitionFramerateNode node not writable\n");
     return AC_ERR_SUCCESS;
   }
@@ -578,25 +615,17 @@ int32_t ArenaMeasureExposureInterval(JNIEnv* env, jobject obj, ArenaCameraState*
   }
   if ((status = acFloatSetValue(rateNode, fastestRate)) != AC_ERR_SUCCESS) return status;
 
+  // From here on every way out puts the frame rate and the exposure back, so that the camera runs
+  // with the exposure that the host is told.
   acNode exposureNode = nullptr;
-  if ((status = acNodeMapGetNode(nodeMap, "ExposureTime", &exposureNode)) != AC_ERR_SUCCESS) return status;
   double keptExposure = 0.0;
-  double longestExposure = 0.0;
-  status = acFloatGetValue(exposureNode, &keptExposure);
-  status |= acFloatGetMax(exposureNode, &longestExposure);
+  bool exposureChanged = false;
+  status =
+      measureAtLongestExposure(env, obj, record, nodeMap, &exposureNode, &keptExposure, &exposureChanged);
+  const int32_t rateBack = acFloatSetValue(rateNode, keptRate);
+  const int32_t exposureBack = exposureChanged ? acFloatSetValue(exposureNode, keptExposure) : AC_ERR_SUCCESS;
   if (status != AC_ERR_SUCCESS) return status;
-  if ((status = acFloatSetValue(exposureNode, longestExposure)) != AC_ERR_SUCCESS) return status;
-
-  acNode intervalNode = nullptr;
-  if ((status = acNodeMapGetNode(nodeMap, "ExposureInterval", &intervalNode)) != AC_ERR_SUCCESS)
-    return status;
-  double interval = 0.0;
-  if ((status = acFloatGetValue(intervalNode, &interval)) != AC_ERR_SUCCESS) return status;
-  logFormatted(env, obj, "ExposureInterval = %lf", interval);
-  record->exposureInterval = interval;
-
-  if ((status = acFloatSetValue(rateNode, keptRate)) != AC_ERR_SUCCESS) return status;
-  return acFloatSetValue(exposureNode, keptExposure);
+  return rateBack != AC_ERR_SUCCESS ? rateBack : exposureBack;
 }
 
 int32_t frameTimeoutMs(double exposureUs) {

@@ -47,8 +47,10 @@ extern char lastErrorMessage[512];
 // Statuses of the plug-in's own failures, in the SDK's numbering.
 constexpr int32_t kStatusGenericError = -1001;
 constexpr int32_t kStatusNotImplemented = -1003;
+constexpr int32_t kStatusInvalidHandle = -1006;  // no camera is open: nothing was asked of the SDK
 constexpr int32_t kStatusNoData = -1008;
 constexpr int32_t kStatusInvalidBuffer = -1013;
+constexpr int32_t kStatusInvalidAddress = -1015;
 constexpr int32_t kStatusBufferTooSmall = -1016;
 constexpr int32_t kStatusInvalidValue = -1019;
 
@@ -68,8 +70,15 @@ int32_t ArenaInit(JNIEnv* env, jobject obj);
 int32_t ArenaGetNumOfConnectedCameras(JNIEnv* env, jobject obj);
 int32_t ArenaGetCameraInfo(JNIEnv* env, jobject obj, ArenaCameraState* record);
 
-// Opening.
+// The open device's node map, fetched afresh; kStatusInvalidHandle, without an SDK call, when no
+// device is open.
+int32_t deviceNodeMap(const ArenaCameraState* record, acNodeMap* nodeMap);
+
+// Opening. ArenaOpenCamera ends the record's earlier device first (closeArenaDevice), so on a
+// failure after that the record holds no device.
 int32_t ArenaOpenCamera(JNIEnv* env, jobject obj, ArenaCameraState* record);
+// Stops the device's stream, destroys the device and clears both in the record; nothing without one.
+void closeArenaDevice(ArenaCameraState* record);
 void ArenaConfigureStream(JNIEnv* env, jobject obj, ArenaCameraState* record);
 
 // Region and binning. binningStatus: 0 for 1x1, 1 for 2x2, untouched otherwise.

@@ -66,7 +66,7 @@ int32_t getArenaProperty(JNIEnv* env, jobject obj, jint id, double* value, doubl
       return AC_ERR_SUCCESS;
     case 5: {
       acNodeMap nodeMap = nullptr;
-      int32_t status = acDeviceGetNodeMap(arenaCamera.device, &nodeMap);
+      int32_t status = deviceNodeMap(&arenaCamera, &nodeMap);
       if (status != AC_ERR_SUCCESS) return status;
       status = ArenaGetBlackLevel(value, minimum, maximum, nodeMap);
       *value *= 10.0;
@@ -82,12 +82,13 @@ int32_t getArenaProperty(JNIEnv* env, jobject obj, jint id, double* value, doubl
 
 enum class Part { Value, Minimum, Maximum };
 
-jint propertyPart(JNIEnv* env, jobject obj, jint id, Part part, const char* failureText) {
+// method: the native method's name, which starts its line when there is no value.
+jint propertyPart(JNIEnv* env, jobject obj, jint id, Part part, const char* method) {
   double value = 0.0;
   double minimum = 0.0;
   double maximum = 0.0;
   if (getArenaProperty(env, obj, id, &value, &minimum, &maximum) != AC_ERR_SUCCESS) {
-    logFormatted(env, obj, failureText, id);
+    logFormatted(env, obj, "%s: No value for property: %d", method, static_cast<int>(id));
     return 0;
   }
   return toJavaInt(part == Part::Value ? value : part == Part::Minimum ? minimum : maximum);
@@ -150,16 +151,24 @@ JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Wendrith_libCamNames(JNIEnv*
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libInitCam(JNIEnv* env, jobject obj, jint index) {
   logFormatted(env, obj, "libInitCam %d", static_cast<int>(index));
-  arenaCamera.cameraIndex = index;
-  arenaCamera.exposure = 0.0;
-  if (ArenaGetCameraInfo(env, obj, &arenaCamera) != AC_ERR_SUCCESS) {
+  // The new camera's values are gathered aside: until its open has succeeded, the record goes on
+  // describing the camera that is open, its texts, exposure and frame wait included.
+  ArenaCameraState opened = arenaCamera;
+  opened.cameraIndex = index;
+  opened.exposure = 0.0;
+  if (ArenaGetCameraInfo(env, obj, &opened) != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "could not pull camera info for camera %d", static_cast<int>(index));
     return kFailure;
   }
-  if (ArenaOpenCamera(env, obj, &arenaCamera) != AC_ERR_SUCCESS) {
+  const int32_t status = ArenaOpenCamera(env, obj, &opened);
+  if (status != AC_ERR_SUCCESS) {
+    // The earlier device may be gone already: the record must not keep its handle.
+    arenaCamera.device = opened.device;
+    arenaCamera.streaming = opened.streaming;
     logFormatted(env, obj, "could not Open camera");
     return kFailure;
   }
+  arenaCamera = opened;
   ArenaSetBinning(&arenaCamera, 0);
   int64_t width = 0;
   int64_t height = 0;
@@ -187,12 +196,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libInitCam(JNIEnv* env
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Wendrith_libCloseCam(JNIEnv* env, jobject obj) {
   logFormatted(env, obj, "libCloseCamera:");
-  if (arenaCamera.device != nullptr) acDeviceStopStream(arenaCamera.device);
-  arenaCamera.streaming = 0;
-  if (arenaCamera.device != nullptr) {
-    acSystemDestroyDevice(arenaSystem, arenaCamera.device);
-    arenaCamera.device = nullptr;
-  }
+  closeArenaDevice(&arenaCamera);
   if (arenaSystem != nullptr) {
     acCloseSystem(arenaSystem);
     arenaSystem = nullptr;
@@ -261,6 +265,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libSetClip(JNIEnv* env
       } else {
         arenaCamera.mode7 = m;
         if (ArenaSetImageFormat(env, obj, &arenaCamera, imageType) != AC_ERR_SUCCESS) {
+          // "get set" is the system's own wording of this line.
           logFormatted(env, obj, "libSetClip: could not get set image format");
         } else {
           logFormatted(env, obj, "libSetClip: Set image format to %d, mode7=%d", imageType, m);
@@ -356,6 +361,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libSetVideoMode(JNIEnv
     logFormatted(env, obj, "could not set video mode: %d", static_cast<int>(mode));
   }
   if (arenaCamera.exposure > 0.0) ArenaSetExposure(env, obj, &arenaCamera, arenaCamera.exposure);
+  // The system's own text for this line, although it names libSetClip.
   logFormatted(env, obj, "libSetClip: Reset exp to %lf", arenaCamera.exposure);
   resumeStream(env, obj, restart);
   return kSuccess;
@@ -376,15 +382,15 @@ JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Wendrith_libIsAvailable(JNI
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libGetValue(JNIEnv* env, jobject obj, jint id) {
-  return propertyPart(env, obj, id, Part::Value, "libGetValue: No value for property: %d");
+  return propertyPart(env, obj, id, Part::Value, "libGetValue");
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libGetMin(JNIEnv* env, jobject obj, jint id) {
-  return propertyPart(env, obj, id, Part::Minimum, "libGetMin: No value for property: %d");
+  return propertyPart(env, obj, id, Part::Minimum, "libGetMin");
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libGetMax(JNIEnv* env, jobject obj, jint id) {
-  return propertyPart(env, obj, id, Part::Maximum, "libGetMax: No value for property: %d");
+  return propertyPart(env, obj, id, Part::Maximum, "libGetMax");
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libSetValue(JNIEnv* env, jobject obj, jint id,
@@ -406,7 +412,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libSetValue(JNIEnv* en
       return kSuccess;
     case 5: {
       acNodeMap nodeMap = nullptr;
-      status = acDeviceGetNodeMap(arenaCamera.device, &nodeMap);
+      status = deviceNodeMap(&arenaCamera, &nodeMap);
       if (status == AC_ERR_SUCCESS) status = ArenaSetBlackLevel(env, obj, value / 10.0, nodeMap);
       break;
     }
@@ -448,7 +454,7 @@ JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Wendrith_libGetErrorDesc(JNI
 
 JNIEXPORT jfloat JNICALL Java_qx_brennovar_tessaly_Wendrith_libGetTemp(JNIEnv*, jobject) {
   acNodeMap nodeMap = nullptr;
-  if (acDeviceGetNodeMap(arenaCamera.device, &nodeMap) != AC_ERR_SUCCESS) return 0.0f;
+  if (deviceNodeMap(&arenaCamera, &nodeMap) != AC_ERR_SUCCESS) return 0.0f;
   acNode node = nullptr;
   if (acNodeMapGetNode(nodeMap, "DeviceTemperature", &node) != AC_ERR_SUCCESS) return 0.0f;
   double celsius = 0.0;

@@ -15,6 +15,10 @@ int printable(uint64_t size) {
 
 int32_t ArenaStartAcquisition(JNIEnv* env, jobject obj, ArenaCameraState* record) {
   if (record->streaming == 1) return AC_ERR_SUCCESS;
+  if (record->device == nullptr) {
+    logFormatted(env, obj, "Start Acquisition failed: %s\n", "no camera is open");
+    return kStatusInvalidHandle;
+  }
   const int32_t status = acDeviceStartStreamNumBuffersAndFlags(record->device, 16, 0);
   if (status != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "Start Acquisition failed: %s\n", arenaErrorText());
@@ -69,24 +73,32 @@ int32_t ArenaGetVideoData(ArenaCameraState* record, uint8_t* destination, int32_
   }
   const FrameView frame{pixelFormat, width, height, data, filled};
   const uint64_t capacity = length < 0 ? 0 : static_cast<uint64_t>(length);
+  // A refused frame goes back to the SDK as well; its own status is the one reported.
+  int32_t refused = AC_ERR_SUCCESS;
   switch (deliverFrame(frame, destination, capacity)) {
     case kDelivered:
       break;
     case kTooLarge:
+      // "qm buffer" is the system's own name for the host's array in this line.
       log.formatted("ArenaGetVideoData: buffer size %d larger than qm buffer size %d\n",
                     printable(deliveredBytes(frame)), static_cast<int>(length));
-      acDeviceRequeueBuffer(record->device, buffer);
-      return kStatusBufferTooSmall;
+      refused = kStatusBufferTooSmall;
+      break;
     case kSourceTooShort:
       log.formatted("ArenaGetVideoData: image data size %d smaller than its pixels need %d\n",
                     printable(filled), printable(sourceBytes(frame)));
-      acDeviceRequeueBuffer(record->device, buffer);
-      return kStatusInvalidBuffer;
+      refused = kStatusInvalidBuffer;
+      break;
+    case kNoBuffer:
+      log.formatted("ArenaGetVideoData: null image data or destination\n");
+      refused = kStatusInvalidAddress;
+      break;
     case kUnsupportedFormat:
       log.formatted("ArenaGetVideoData: pixel format 0x%08x cannot be delivered\n",
                     static_cast<unsigned>(pixelFormat));
-      acDeviceRequeueBuffer(record->device, buffer);
-      return kStatusInvalidBuffer;
+      refused = kStatusInvalidBuffer;
+      break;
   }
-  return acDeviceRequeueBuffer(record->device, buffer);
+  const int32_t requeued = acDeviceRequeueBuffer(record->device, buffer);
+  return refused != AC_ERR_SUCCESS ? refused : requeued;
 }

@@ -15,9 +15,10 @@ struct FrameView {
 
 enum DeliveryResult : int32_t {
   kDelivered = 0,
-  kTooLarge = 1,          // the frame needs more than the array holds: nothing written
-  kSourceTooShort = 2,    // packed data shorter than its pixels need: nothing written
-  kUnsupportedFormat = 3  // a format the plug-in cannot deliver: nothing written
+  kTooLarge = 1,           // the frame needs more than the array holds: nothing written
+  kSourceTooShort = 2,     // packed data shorter than its pixels need: nothing written
+  kUnsupportedFormat = 3,  // a format the plug-in cannot deliver: nothing written
+  kNoBuffer = 4            // no data pointer or no destination for a frame with bytes to deliver
 };
 
 // Bytes the frame occupies in the array once delivered: the filled size for the formats copied as
@@ -34,9 +35,17 @@ uint64_t sourceBytes(const FrameView& frame);
 DeliveryResult deliverFrame(const FrameView& frame, uint8_t* destination, uint64_t capacity);
 
 // groups of 5 bytes, four 10-bit pixels each, least significant bit first, to the upper 8 bits of
-// each pixel: 4 bytes per group.
+// each pixel: 4 bytes per group. Reads no byte past 5 x groups, writes none past 4 x groups.
 void unpackMono10p(const uint8_t* source, uint8_t* destination, uint64_t groups);
 
 // pairs of 3 bytes, two 12-bit pixels each, to two little-endian 16-bit words per pair with the
-// pixel in the upper 12 bits.
+// pixel in the upper 12 bits. Reads no byte past 3 x pairs, writes none past 4 x pairs.
 void unpackMono12p(const uint8_t* source, uint8_t* destination, uint64_t pairs);
+
+// The same, a pixel group at a time: the reference that the vector forms above must match.
+void unpackMono10pPlain(const uint8_t* source, uint8_t* destination, uint64_t groups);
+void unpackMono12pPlain(const uint8_t* source, uint8_t* destination, uint64_t pairs);
+
+// Whether the unpacking may use SSSE3: set at load from the processor (the plug-in is built for
+// the SSE2 baseline); tests and benchmarks clear it to run the SSE2 form too.
+extern bool wendrithUseSsse3;

@@ -291,6 +291,15 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+TEST_F(WendrithFrames, AFrameWithoutADestinationHasItsOwnStatusAndLine) {
+  DeferredLog log;
+  EXPECT_EQ(ArenaGetVideoData(&arenaCamera, nullptr, static_cast<int32_t>(kPixels), 500, log), -1015);
+  log.flush(env(), obj());
+  EXPECT_EQ(hostLog(jvm), Strings{"ArenaGetVideoData: null image data or destination\n"});
+  EXPECT_EQ(sdkCalls("acDeviceRequeueBuffer").size(), 1u);
+  EXPECT_EQ(arenaControlBuffersLent(0), 0);
+}
+
 struct FetchFailure {
   const char* what;
   const char* function;

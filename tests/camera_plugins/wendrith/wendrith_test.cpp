@@ -323,6 +323,272 @@ TEST_F(Wendrith, ASecondInitCamReplacesTheCameraAndAFailedOneLeavesNoneOpen) {
   EXPECT_EQ(arenaCamera.device, nullptr);
 }
 
+// The first of `expected` that is missing from `entries` in that order, or "" when all are there.
+std::string missingInOrder(const Strings& entries, const Strings& expected) {
+  size_t next = 0;
+  for (const std::string& entry : entries) {
+    if (next < expected.size() && entry == expected[next]) ++next;
+  }
+  return next < expected.size() ? expected[next] : "";
+}
+
+// libInitCam of another camera while camera 0 is open and streaming with an exposure of 20 ms.
+struct ReplaceCase {
+  const char* what;
+  void (*arrange)();  // injections and camera settings before the call
+  jint index;
+  jint result;
+  Strings log;  // in this order; all of the call's lines when exactLog
+  bool exactLog;
+  Strings journal;        // these SDK calls in this order
+  Strings journalAbsent;  // no SDK call that starts so
+  int32_t devicesOpen;
+  const char* vendor;
+  const char* model;
+  jint exposure;          // libGetValue for id 1 afterwards
+  const char* frameWait;  // the acDeviceGetBuffer call of the next frame; nullptr: no stream to fetch from
+  void (*check)();        // what else must hold afterwards, or nullptr
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class WendrithReplacingOpen : public Wendrith, public testing::WithParamInterface<ReplaceCase> {
+ protected:
+  void SetUp() override {
+    Wendrith::SetUp();
+    ASSERT_EQ(arenaControlAddCamera("Other Vendor", "Other-M", 640, 480, 0, 30.0), 2);
+    openStreaming();
+    ASSERT_EQ(W(libSetValue)(env(), obj(), 1, 20000), 0);
+    forget();
+  }
+};
+
+TEST_P(WendrithReplacingOpen, CommitsTheNewCameraOnlyOnceItIsOpen) {
+  const ReplaceCase& c = GetParam();
+  if (c.arrange != nullptr) c.arrange();
+  EXPECT_EQ(W(libInitCam)(env(), obj(), c.index), c.result);
+  const Strings lines = hostLog(jvm);
+  if (c.exactLog) {
+    EXPECT_EQ(lines, c.log);
+  } else {
+    EXPECT_EQ(missingInOrder(lines, c.log), "") << "missing from the log, in order";
+  }
+  const Strings journal = sdkJournal();
+  EXPECT_EQ(missingInOrder(journal, c.journal), "") << "missing from the SDK journal, in order";
+  for (const std::string& prefix : c.journalAbsent) EXPECT_LT(sdkIndexOf(prefix), 0) << prefix;
+  EXPECT_EQ(arenaControlDevicesOpen(), c.devicesOpen);
+  EXPECT_EQ(arenaControlStreaming(0), c.frameWait != nullptr ? 1 : 0)
+      << "the old stream runs while it is ours";
+  EXPECT_EQ(text(W(libGetCameraVendor)(env(), obj())), c.vendor);
+  EXPECT_EQ(text(W(libGetCameraModel)(env(), obj())), c.model);
+  EXPECT_EQ(W(libGetValue)(env(), obj(), 1), c.exposure);
+  if (c.check != nullptr) c.check();
+
+  forget();
+  jbyteArray array = jvm.newByteArray(64 * 48);
+  const jint frame = W(libAcquireSingleFrame)(env(), obj(), nullptr, array, 0, JNI_FALSE);
+  if (c.frameWait != nullptr) {
+    EXPECT_EQ(frame, 0);
+    EXPECT_EQ(sdkCalls("acDeviceGetBuffer"), Strings{c.frameWait});
+  } else {
+    EXPECT_EQ(frame, 3);
+    EXPECT_EQ(hostLog(jvm), (Strings{"Video is not running", "image capture failed with code: -1008"}));
+  }
+}
+
+// Camera 2 at 20 frames per second of up to 30, and the exposure of 10 ms it opens with.
+void cameraTwoAtTwentyFramesPerSecond() {
+  arenaControlSetFloat(2, "AcquisitionFrameRate", 20.0, 0.1, 30.0);
+}
+
+void expectRateAndExposureBack() {
+  EXPECT_DOUBLE_EQ(floatOf(2, "AcquisitionFrameRate"), 20.0);
+  EXPECT_DOUBLE_EQ(floatOf(2, "ExposureTime"), 10000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, WendrithReplacingOpen,
+    testing::Values(
+        ReplaceCase{
+            "a camera that is not there leaves the open one whole",
+            nullptr,
+            5,
+            3,
+            {"libInitCam 5",
+             "acSystemGetDeviceVendor failed: acSystemGetDeviceVendor failed: no device at that index",
+             "could not pull camera info for camera 5"},
+            true,
+            {},
+            {"acDeviceStopStream", "acSystemDestroyDevice", "acSystemCreateDevice"},
+            1,
+            "Lucid Vision Labs",
+            "Polaris-M",
+            20000,
+            "acDeviceGetBuffer timeout=540",
+            [] { EXPECT_EQ(arenaCamera.cameraIndex, 0); }},
+        ReplaceCase{
+            "an unreadable model mixes no texts of two cameras",
+            [] { arenaControlFailCall("acSystemGetDeviceModel", nullptr, AC_ERR_IO, 0, 1); },
+            2,
+            3,
+            {"libInitCam 2", "acSystemGetDeviceModel failed: acSystemGetDeviceModel failed: injected -1010",
+             "could not pull camera info for camera 2"},
+            true,
+            {"acSystemGetDeviceVendor index=2 length=64"},
+            {"acDeviceStopStream", "acSystemDestroyDevice", "acSystemCreateDevice"},
+            1,
+            "Lucid Vision Labs",
+            "Polaris-M",
+            20000,
+            "acDeviceGetBuffer timeout=540",
+            nullptr},
+        ReplaceCase{
+            "a device that cannot be created leaves none after stopping the old stream",
+            [] { arenaControlFailCall("acSystemCreateDevice", nullptr, AC_ERR_IO, 0, 1); },
+            2,
+            3,
+            {"libInitCam 2",
+             "ArenaOpenCamera: acSystemCreateDevice failed: acSystemCreateDevice failed: injected -1010",
+             "could not Open camera"},
+            true,
+            {"acDeviceStopStream ", "acSystemDestroyDevice ", "acSystemCreateDevice index=2"},
+            {},
+            0,
+            "Lucid Vision Labs",
+            "Polaris-M",
+            20000,
+            nullptr,
+            [] {
+              EXPECT_EQ(arenaCamera.device, nullptr);
+              EXPECT_EQ(arenaCamera.streaming, 0);
+            }},
+        ReplaceCase{"a replacing open stops the old stream before it destroys the device",
+                    nullptr,
+                    2,
+                    0,
+                    {"libInitCam 2", "Bayer pattern None 4", "ExposureInterval = 45.000000"},
+                    false,
+                    {"acDeviceStopStream ", "acSystemDestroyDevice ", "acSystemCreateDevice index=2"},
+                    {},
+                    1,
+                    "Other Vendor",
+                    "Other-M",
+                    10000,
+                    nullptr,
+                    [] { EXPECT_EQ(arenaCamera.cameraIndex, 2); }},
+        ReplaceCase{
+            "a failed interval read puts frame rate and exposure back",
+            [] {
+              cameraTwoAtTwentyFramesPerSecond();
+              arenaControlFailCall("acFloatGetValue", "ExposureInterval", AC_ERR_IO, 0, 1);
+            },
+            2,
+            0,
+            {"Bayer pattern None 4",
+             "ArenaMeasureExposureInterval failed: acFloatGetValue failed: injected -1010"},
+            false,
+            {"acFloatSetValue AcquisitionFrameRate=30.000000", "acFloatSetValue ExposureTime=33288.333333",
+             "acFloatGetValue ExposureInterval", "acFloatSetValue AcquisitionFrameRate=20.000000",
+             "acFloatSetValue ExposureTime=10000.000000"},
+            {},
+            1,
+            "Other Vendor",
+            "Other-M",
+            10000,
+            nullptr,
+            expectRateAndExposureBack},
+        ReplaceCase{"an unreadable exposure maximum puts the frame rate back",
+                    [] {
+                      cameraTwoAtTwentyFramesPerSecond();
+                      arenaControlFailCall("acFloatGetMax", "ExposureTime", AC_ERR_IO, 0, 1);
+                    },
+                    2,
+                    0,
+                    {"Bayer pattern None 4",
+                     "ArenaMeasureExposureInterval failed: acFloatGetMax failed: injected -1010"},
+                    false,
+                    {"acFloatSetValue AcquisitionFrameRate=30.000000", "acFloatGetMax ExposureTime",
+                     "acFloatSetValue AcquisitionFrameRate=20.000000"},
+                    {"acFloatSetValue ExposureTime"},
+                    1,
+                    "Other Vendor",
+                    "Other-M",
+                    10000,
+                    nullptr,
+                    expectRateAndExposureBack}),
+    [](const testing::TestParamInfo<ReplaceCase>& info) { return testName(info.param.what); });
+
+// The calls that need a device, with none open: answered as for a missing camera, without ArenaC.
+struct NoDeviceCase {
+  const char* what;
+  double (*call)(JNIEnv*, jobject);
+  double result;
+  Strings log;
+};
+
+void PrintTo(const NoDeviceCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class WendrithWithoutDevice : public Wendrith, public testing::WithParamInterface<NoDeviceCase> {};
+
+TEST_P(WendrithWithoutDevice, AnswersAsForAMissingCameraWithoutCallingTheSdk) {
+  const NoDeviceCase& c = GetParam();
+  for (const char* state : {"no camera opened", "a failed replacing open"}) {
+    SCOPED_TRACE(state);
+    if (std::string(state) == "a failed replacing open") {
+      open(0);
+      arenaControlFailCall("acSystemCreateDevice", nullptr, AC_ERR_IO, 0, 1);
+      ASSERT_EQ(W(libInitCam)(env(), obj(), 1), 3);
+      forget();
+    }
+    EXPECT_EQ(c.call(env(), obj()), c.result);
+    EXPECT_EQ(hostLog(jvm), c.log);
+    EXPECT_EQ(sdkJournal(), Strings{});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, WendrithWithoutDevice,
+    testing::Values(
+        NoDeviceCase{"acquisition start",
+                     [](JNIEnv* e, jobject o) -> double { return W(libStartAcquisition)(e, o); },
+                     3,
+                     {"libStartAcquisition:", "Start Acquisition failed: no camera is open\n"}},
+        NoDeviceCase{
+            "temperature", [](JNIEnv* e, jobject o) -> double { return W(libGetTemp)(e, o); }, 0.0, {}},
+        NoDeviceCase{"black level read",
+                     [](JNIEnv* e, jobject o) -> double { return W(libGetValue)(e, o, 5); },
+                     0,
+                     {"libGetValue: No value for property: 5"}},
+        NoDeviceCase{"black level maximum",
+                     [](JNIEnv* e, jobject o) -> double { return W(libGetMax)(e, o, 5); },
+                     0,
+                     {"libGetMax: No value for property: 5"}},
+        NoDeviceCase{"gain write",
+                     [](JNIEnv* e, jobject o) -> double { return W(libSetValue)(e, o, 0, 100); },
+                     3,
+                     {"libSetValue: cannot set property 0"}},
+        NoDeviceCase{"exposure write",
+                     [](JNIEnv* e, jobject o) -> double { return W(libSetValue)(e, o, 1, 20000); },
+                     3,
+                     {"Exposure set failed\n", "libSetValue: cannot set property 1"}},
+        NoDeviceCase{"gamma write",
+                     [](JNIEnv* e, jobject o) -> double { return W(libSetValue)(e, o, 2, 150); },
+                     3,
+                     {"libSetValue: cannot set property 2"}},
+        NoDeviceCase{"black level write",
+                     [](JNIEnv* e, jobject o) -> double { return W(libSetValue)(e, o, 5, 10); },
+                     3,
+                     {"libSetValue: cannot set property 5"}},
+        NoDeviceCase{
+            "region width", [](JNIEnv* e, jobject o) -> double { return W(libGetWidth)(e, o); }, 0, {}},
+        NoDeviceCase{
+            "region height", [](JNIEnv* e, jobject o) -> double { return W(libGetHeight)(e, o); }, 0, {}}),
+    [](const testing::TestParamInfo<NoDeviceCase>& info) { return testName(info.param.what); });
+
 TEST_F(Wendrith, CloseEndsStreamDeviceAndSystemButKeepsTheTexts) {
   openStreaming();
   W(libCloseCam)(env(), obj());
