@@ -103,8 +103,10 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libSetClip(JNIEnv* env
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libSetBinning(JNIEnv*, jobject, jint factor) {
   if (factor <= 0) return kFailure;  // binning divides the maximum size
+  // A refused factor is not in force: the maxima and frame sizes keep following the camera.
+  if (!sendBinning(factor)) return kFailure;
   quessaro.binning = factor;
-  return sendBinning(factor) ? kSuccess : kFailure;
+  return kSuccess;
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libGetMaxBinning(JNIEnv*, jobject) {
@@ -138,9 +140,12 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libGetHeight(JNIEnv*, 
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libSetVideoMode(JNIEnv* env, jobject obj,
                                                                           jint mode) {
-  // Only mode 2 asks for 16-bit samples; every other mode gives 8-bit ones.
-  quessaro.sixteenBit = mode == 2;
-  return sendSampleDepth(env, obj, quessaro.sixteenBit) ? kSuccess : kFailure;
+  // Only mode 2 asks for 16-bit samples; every other mode gives 8-bit ones. A refused depth is
+  // not in force: frameSize keeps describing the samples that the camera really sends.
+  const bool sixteenBit = mode == 2;
+  if (!sendSampleDepth(env, obj, sixteenBit)) return kFailure;
+  quessaro.sixteenBit = sixteenBit;
+  return kSuccess;
 }
 
 // Acquisition and frames.

@@ -259,7 +259,7 @@ TEST_F(Quessaro, CloseCamAndStopAcquisitionHandTheSdkStatusBack) {
 
 // Binning and maximum size.
 
-TEST_F(Quessaro, BinningDividesTheMaximumSizeAlsoWhenTheSdkRefusesIt) {
+TEST_F(Quessaro, BinningDividesTheMaximumSizeAndARefusedFactorLeavesTheOneInForce) {
   poaControlAddCamera("Square", 1000, 800, 12, POA_BAYER_MONO, 1, 3.75, nullptr);  // index 2
   ASSERT_EQ(Q(libInitCam)(env(), obj(), 2), 0);
   ASSERT_EQ(Q(libSetBinning)(env(), obj(), 2), 0);
@@ -268,12 +268,12 @@ TEST_F(Quessaro, BinningDividesTheMaximumSizeAlsoWhenTheSdkRefusesIt) {
 
   poaControlFailCall("POASetImageBin", POA_ERROR_INVALID_ARGUMENT, 0, 1);
   EXPECT_EQ(Q(libSetBinning)(env(), obj(), 3), 3);
-  EXPECT_EQ(Q(libGetMaxWidth)(env(), obj()), 333);
-  EXPECT_EQ(Q(libGetMaxHeight)(env(), obj()), 266);
+  EXPECT_EQ(Q(libGetMaxWidth)(env(), obj()), 500) << "the camera still bins 2x2";
+  EXPECT_EQ(Q(libGetMaxHeight)(env(), obj()), 400);
   EXPECT_TRUE(jvm.logs().empty()) << "a refused factor has no log line";
 
   ASSERT_EQ(Q(libInitCam)(env(), obj(), 2), 0);
-  EXPECT_EQ(Q(libGetMaxWidth)(env(), obj()), 333) << "opening keeps the factor";
+  EXPECT_EQ(Q(libGetMaxWidth)(env(), obj()), 500) << "opening keeps the factor in force";
   ASSERT_EQ(Q(libSetBinning)(env(), obj(), 1), 0);
 }
 
@@ -374,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, QuessaroVideoMode,
                                          ModeCase{3, POA_FORMAT_RAW8, 192},
                                          ModeCase{-1, POA_FORMAT_RAW8, 192}));
 
-TEST_F(Quessaro, VideoModeThatTheSdkRefusesIsStillRemembered) {
+TEST_F(Quessaro, VideoModeThatTheSdkRefusesLeavesTheSampleDepthInForce) {
   open();
   ASSERT_EQ(Q(libSetClip)(env(), obj(), 0, 0, 16, 12), 0);
   poaControlFailCall("POASetImageFormat", POA_ERROR_OPERATION_FAILED, 0, 1);
@@ -382,7 +382,8 @@ TEST_F(Quessaro, VideoModeThatTheSdkRefusesIsStillRemembered) {
   EXPECT_EQ(hostLog(jvm), Strings{"could not set video mode"});
   forget();
   ASSERT_EQ(Q(libStartAcquisition)(env(), obj()), 0);
-  EXPECT_EQ(hostLog(jvm)[1], "buffer size: |384") << "sixteenBit keeps the new value";
+  EXPECT_EQ(hostLog(jvm)[1], "buffer size: |192") << "the camera still sends 8-bit samples";
+  EXPECT_EQ(acquire(jvm.newByteArray(192)), 0);
 }
 
 // Start and frames.
