@@ -145,8 +145,7 @@ JNIEXPORT jfloat JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetFPS(JNIEnv*, 
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libEnableGamma(JNIEnv*, jobject, jboolean on) {
-  guardedVoid(korrindel, [&] { korrindel.camera.GammaEnable.SetValue(on != JNI_FALSE); });
-  return 0;
+  return guardedChange(korrindel, [&] { korrindel.camera.GammaEnable.SetValue(on != JNI_FALSE); });
 }
 
 JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Korrindel_libSupportsTimebase(JNIEnv*, jobject) {
@@ -157,11 +156,10 @@ JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Korrindel_libSupportsTimeba
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libSetExposureTimebase(JNIEnv*, jobject,
                                                                                   jfloat timebase) {
-  guardedVoid(korrindel, [&] {
+  return guardedChange(korrindel, [&] {
     if (GenApi::IsImplemented(korrindel.camera.ExposureTimeBaseAbs))
       korrindel.camera.ExposureTimeBaseAbs.SetValue(timebase);
   });
-  return 0;
 }
 
 JNIEXPORT jdouble JNICALL Java_qx_brennovar_tessaly_Korrindel_libGetExposureTimebase(JNIEnv*, jobject) {

@@ -228,10 +228,9 @@ JNIEXPORT jint JNICALL PYLON_NATIVE(libGetShutterMax)(JNIEnv*, jobject) {
 
 JNIEXPORT jint JNICALL PYLON_NATIVE(libSetShutterRaw)(JNIEnv*, jobject, jint microseconds) {
   auto& state = Plugin::state();
-  guardedVoid(state, [&] {
+  return guardedChange(state, [&] {
     if (!exposureGuard(state)) setInRange(Plugin::exposure(state.camera), microseconds);
   });
-  return 0;
 }
 
 JNIEXPORT jint JNICALL PYLON_NATIVE(libGetGainRaw)(JNIEnv*, jobject) {
@@ -248,8 +247,7 @@ JNIEXPORT jint JNICALL PYLON_NATIVE(libGetGainMax)(JNIEnv*, jobject) {
 
 JNIEXPORT jint JNICALL PYLON_NATIVE(libSetGainRaw)(JNIEnv*, jobject, jint value) {
   auto& state = Plugin::state();
-  guardedVoid(state, [&] { setInRange(Plugin::gain(state.camera), value); });
-  return 0;
+  return guardedChange(state, [&] { setInRange(Plugin::gain(state.camera), value); });
 }
 
 // Automatic exposure.
@@ -281,8 +279,7 @@ JNIEXPORT void JNICALL PYLON_NATIVE(libSetLUT)(JNIEnv* env, jobject, jshortArray
 
 JNIEXPORT jint JNICALL PYLON_NATIVE(libEnableLUT)(JNIEnv*, jobject, jboolean on) {
   auto& state = Plugin::state();
-  guardedVoid(state, [&] { state.camera.LUTEnable.SetValue(on != JNI_FALSE); });
-  return 0;
+  return guardedChange(state, [&] { state.camera.LUTEnable.SetValue(on != JNI_FALSE); });
 }
 
 JNIEXPORT jint JNICALL PYLON_NATIVE(libGetLUTEnabled)(JNIEnv*, jobject) {

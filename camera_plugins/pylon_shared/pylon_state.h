@@ -65,6 +65,17 @@ void guardedVoid(State& state, Body&& body) {
   });
 }
 
+// Runs body, a change of the camera, for a native method that answers with a result code:
+// kSuccess when it went through, kFailure when the SDK refused it (the reason in errorText), so
+// that the host never takes a refused change for a done one.
+template <typename State, typename Body>
+jint guardedChange(State& state, Body&& body) {
+  return guarded(state, kFailure, [&] {
+    body();
+    return kSuccess;
+  });
+}
+
 // Initialises pylon, leaving one initialisation in force (counted in pylonInitialisations),
 // and looks for cameras of deviceClass: 0 one is reachable, 1 none ("No cam available"), 2 no
 // transport layer ("No transport layer"). With logSteps, each step is logged before it is
