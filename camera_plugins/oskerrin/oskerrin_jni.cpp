@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "frame_array.h"
 #include "oskerrin_camera.h"
@@ -41,7 +42,7 @@ int32_t exposureMsOf(double microseconds) {
 
 // The PropertyIds that name a feature (kHostProperties).
 bool hasFeature(jint id) {
-  return id >= 0 && id <= 5;
+  return id >= 0 && id < static_cast<jint>(std::size(kHostProperties));
 }
 
 // Reads value, minimum and maximum of the feature of an internal code.
