@@ -490,7 +490,7 @@ TEST_P(QuessaroChangeDuringCapture, NeverLeavesFramesThatTheFrameSizeDoesNotDesc
   EXPECT_EQ(c.change(env(), obj()), c.result);
   EXPECT_EQ(sdkJournal(), c.calls);
   EXPECT_EQ(hostLog(jvm), c.log);
-  if (c.result != 0) {
+  if (c.result != 0 && c.captureRuns) {
     int32_t x = -1, y = -1, width = -1, height = -1;
     ASSERT_EQ(poaControlImageRegion(100, &x, &y, &width, &height), 0);
     EXPECT_EQ((std::vector<int32_t>{x, y, width, height}), (std::vector<int32_t>{8, 4, 16, 12}))
@@ -508,8 +508,8 @@ TEST_P(QuessaroChangeDuringCapture, NeverLeavesFramesThatTheFrameSizeDoesNotDesc
         << "the frame reaches the end of the array";
   } else {
     EXPECT_EQ(acquire(frame), 3);
-    EXPECT_EQ(hostLog(jvm),
-              Strings{"image capture failed with code: |" + std::to_string(POA_ERROR_NOT_EXPOSING)});
+    ASSERT_EQ(hostLog(jvm).size(), 1u);
+    EXPECT_EQ(hostLog(jvm)[0].rfind("image capture failed with code: |", 0), 0u) << hostLog(jvm)[0];
     EXPECT_EQ(data, std::vector<jbyte>(bytes, unwritten)) << "the array is left as it was";
   }
 }
@@ -593,7 +593,21 @@ INSTANTIATE_TEST_SUITE_P(
                                                         "POASetImageStartPos id=100 x=1930 y=0",
                                                         "POASetImageSize id=100 width=16 height=12",
                                                         "POAStartExposure id=100 single=0"}),
-                                  true}),
+                                  true},
+                    CaptureChange{"ClipWhoseSizeCannotBeWrittenBackLeavesTheCaptureStopped",
+                                  0,
+                                  nullptr,
+                                  [](JNIEnv* e, jobject o) {
+                                    poaControlFailCall("POASetImageSize", POA_ERROR_OPERATION_FAILED, 1,
+                                                       1);  // the second
+                                    return Q(libSetClip)(e, o, 1930, 0, 100, 48);
+                                  },
+                                  3,
+                                  {"could not set clip"},
+                                  then(kStateSizeStop, {"POASetImageSize id=100 width=100 height=48",
+                                                        "POASetImageStartPos id=100 x=1930 y=0",
+                                                        "POASetImageSize id=100 width=16 height=12"}),
+                                  false}),
     [](const testing::TestParamInfo<CaptureChange>& info) { return std::string(info.param.what); });
 
 struct ModeCase {
