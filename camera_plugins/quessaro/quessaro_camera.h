@@ -10,7 +10,7 @@
 #include "PlayerOneCamera.h"
 #include "plugin_text.h"
 
-// How long a frame may take until the open camera's exposure is set.
+// How long a frame may take while the open camera's exposure is not known.
 constexpr int32_t kFrameTimeoutUntilExposureMs = 1000;
 
 // Process-wide, as the host expects: one camera per plug-in, whichever Java object calls.

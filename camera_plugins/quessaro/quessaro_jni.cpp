@@ -120,6 +120,14 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libInitCam(JNIEnv* env
     quessaro.sixteenBit = false;
   }
   if (quessaro.binning != 1 && !sendBinning(quessaro.binning)) quessaro.binning = 1;
+  // The frame wait follows this camera's own exposure; unread, it stays at the wait of a camera
+  // whose exposure is not known yet.
+  POAConfigValue exposure;
+  std::memset(&exposure, 0, sizeof exposure);
+  POABool automatic = POA_FALSE;
+  if (POAGetConfig(quessaro.cameraId, POA_EXPOSURE, &exposure, &automatic) == POA_OK) {
+    quessaro.frameTimeoutMs = frameTimeoutFor(exposure.intValue, automatic == POA_TRUE);
+  }
   return kSuccess;
 }
 

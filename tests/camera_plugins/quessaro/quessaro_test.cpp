@@ -113,7 +113,8 @@ TEST_F(Quessaro, CheckLinkFindsACameraOnlyWhenTheCountIsPositive) {
 
 TEST_F(Quessaro, InitCamOpensTheCameraOfTheIndexByItsIdAndReadsItsProperties) {
   ASSERT_EQ(Q(libInitCam)(env(), obj(), 1), 0);
-  const Strings expected = {"POAGetCameraProperties index=1", "POAOpenCamera id=101", "POAInitCamera id=101"};
+  const Strings expected = {"POAGetCameraProperties index=1", "POAOpenCamera id=101", "POAInitCamera id=101",
+                            "POAGetConfig id=101 config=0"};
   EXPECT_EQ(sdkJournal(), expected);
   EXPECT_TRUE(jvm.logs().empty());
   EXPECT_EQ(text(Q(libGetCameraModel)(env(), obj())), "Encke-C");
@@ -201,6 +202,7 @@ TEST_P(QuessaroKeptAtOpen, ReachTheNewCameraOrFallBackToWhatItHas) {
   EXPECT_EQ(Q(libInitCam)(env(), obj(), 1), c.result);
   Strings calls = {"POAGetCameraProperties index=1", "POAOpenCamera id=101", "POAInitCamera id=101"};
   calls.insert(calls.end(), c.calls.begin(), c.calls.end());
+  if (c.result == 0) calls.push_back("POAGetConfig id=101 config=0");  // the frame wait's exposure
   EXPECT_EQ(sdkJournal(), calls);
   EXPECT_EQ(hostLog(jvm), c.log);
   EXPECT_EQ(quessaro.sixteenBit, c.sixteenBit);
@@ -297,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   0,
                                   {},
                                   {"POAStopExposure id=100", "POACloseCamera id=100", "POAOpenCamera id=101",
-                                   "POAInitCamera id=101"},
+                                   "POAInitCamera id=101", "POAGetConfig id=101 config=0"},
                                   POA_STATE_CLOSED,
                                   101,
                                   "Encke-C"},
@@ -341,8 +343,20 @@ TEST_F(Quessaro, OpenForgetsTheFrameSizeAndWaitOfTheEarlierCamera) {
   ASSERT_EQ(Q(libStartAcquisition)(env(), obj()), 0);
   forget();
   EXPECT_EQ(acquire(jvm.newByteArray(192)), 0);
-  EXPECT_EQ(sdkJournal(), Strings{"POAGetImageData id=101 size=192 timeout=1000"})
-      << "until this camera's exposure is set";
+  EXPECT_EQ(sdkJournal(), Strings{"POAGetImageData id=101 size=192 timeout=520"})
+      << "the wait of this camera's own 10 ms exposure";
+}
+
+TEST_F(Quessaro, OpenTakesTheFrameWaitFromTheNewCamerasExposure) {
+  open();
+  ASSERT_EQ(Q(libSetValue)(env(), obj(), 1, 1500000, JNI_FALSE), 0);  // camera 0 now waits 3500 ms
+  ASSERT_EQ(Q(libInitCam)(env(), obj(), 1), 0);
+  EXPECT_EQ(quessaro.frameTimeoutMs, 520) << "camera 1 exposes 10 ms";
+  EXPECT_EQ(sdkCalls("POAGetConfig"), Strings{"POAGetConfig id=101 config=0"});
+
+  poaControlFailCall("POAGetConfig", POA_ERROR_OPERATION_FAILED, 0, 1);
+  ASSERT_EQ(Q(libInitCam)(env(), obj(), 1), 0);
+  EXPECT_EQ(quessaro.frameTimeoutMs, 1000) << "an exposure that cannot be read is not known";
 }
 
 TEST_F(Quessaro, CloseCamAndStopAcquisitionHandTheSdkStatusBack) {
@@ -745,13 +759,18 @@ TEST_F(Quessaro, StartThatTheSdkRefusesHasItsThreeLinesAndResult3) {
             (Strings{"Allocating image buffer", "buffer size: |2121856", "starting acquisition"}));
 }
 
-TEST_F(Quessaro, SizeThatTheSdkCannotReportReadsAsZero) {
+TEST_F(Quessaro, SizeThatTheSdkCannotReportReadsAsZeroAndStartsNoCapture) {
   open();
   poaControlFailCall("POAGetImageSize", POA_ERROR_OPERATION_FAILED, 0, -1);
   EXPECT_EQ(Q(libGetWidth)(env(), obj()), 0);
   EXPECT_EQ(Q(libGetHeight)(env(), obj()), 0);
-  ASSERT_EQ(Q(libStartAcquisition)(env(), obj()), 0);
-  EXPECT_EQ(hostLog(jvm)[1], "buffer size: |0");
+  forget();
+  EXPECT_EQ(Q(libStartAcquisition)(env(), obj()), 3) << "no frame size to promise frames of";
+  EXPECT_EQ(hostLog(jvm),
+            (Strings{"Allocating image buffer", "buffer size: |0", "Could not allocate image buffer"}));
+  EXPECT_TRUE(sdkCalls("POAStartExposure").empty());
+  EXPECT_EQ(acquire(jvm.newByteArray(0)), 3) << "no block, no frames";
+  EXPECT_TRUE(sdkCalls("POAGetImageData").empty());
 }
 
 TEST_F(Quessaro, FrameSizeBeyond32BitsCannotBeAllocated) {
