@@ -36,7 +36,9 @@ bool allocImageBuffer(JNIEnv* env, jobject obj) {
   quessaro.imageBuffer.reset();
   int32_t width = 0;
   int32_t height = 0;
-  if (POAGetImageSize(quessaro.cameraId, &width, &height) != POA_OK) {
+  // A size the camera could not tell is no frame size: the start fails rather than promise frames.
+  const bool sizeKnown = POAGetImageSize(quessaro.cameraId, &width, &height) == POA_OK;
+  if (!sizeKnown) {
     width = 0;
     height = 0;
   }
@@ -45,7 +47,7 @@ bool allocImageBuffer(JNIEnv* env, jobject obj) {
   const bool representable = bytes >= 0 && bytes <= std::numeric_limits<int32_t>::max();
   quessaro.frameSize = representable ? static_cast<int32_t>(bytes) : 0;
   logMessageWithValue(env, obj, "buffer size: ", quessaro.frameSize);
-  if (!representable) return false;
+  if (!sizeKnown || !representable) return false;
   quessaro.imageBuffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(quessaro.frameSize)]);
   return quessaro.imageBuffer != nullptr;
 }

@@ -10,15 +10,20 @@
 #include "PlayerOneCamera.h"
 #include "plugin_text.h"
 
+// How long a frame may take while the open camera's exposure is not known.
+constexpr int32_t kFrameTimeoutUntilExposureMs = 1000;
+
 // Process-wide, as the host expects: one camera per plug-in, whichever Java object calls.
 struct QuessaroState {
   POACameraProperties cameraProperties{};  // of the last libInitCam, kept after a failed open
   int32_t cameraId = 0;                    // handed to every SDK call that takes a camera
-  int32_t binning = 1;                     // last factor asked for, even when the SDK refused it
-  bool sixteenBit = false;                 // last video mode was 2, even when the SDK refused it
+  bool cameraHeld = false;                 // cameraId is open in the SDK until closed
+  int32_t binning = 1;                     // the factor the camera took last; kept across opens
+  bool sixteenBit = false;                 // the camera took 16-bit samples last; kept across opens
   int32_t frameSize = 0;                   // bytes per frame, fixed at each libStartAcquisition
   std::unique_ptr<uint8_t[]> imageBuffer;  // frames never pass through it; none: frames are refused
-  int32_t frameTimeoutMs = 1000;           // how long POAGetImageData may wait
+  int32_t frameTimeoutMs = kFrameTimeoutUntilExposureMs;  // how long POAGetImageData may wait,
+                                                          // from the exposure the camera took
 };
 
 extern QuessaroState quessaro;

@@ -24,18 +24,47 @@ jstring unknownText(JNIEnv* env) {
   return newJavaString(env, "?");
 }
 
-// Asks the camera for 16-bit or 8-bit samples; a refusal is logged.
-bool sendSampleDepth(JNIEnv* env, jobject obj, bool sixteenBit) {
-  if (POASetImageFormat(quessaro.cameraId, sixteenBit ? POA_FORMAT_RAW16 : POA_FORMAT_RAW8) != POA_OK) {
-    logMessage(env, obj, "could not set video mode");
-    return false;
-  }
-  return true;
+// Asks the camera for 16-bit or 8-bit samples.
+bool sendSampleDepth(bool sixteenBit) {
+  return POASetImageFormat(quessaro.cameraId, sixteenBit ? POA_FORMAT_RAW16 : POA_FORMAT_RAW8) == POA_OK;
 }
 
-// Asks the camera for a bin factor; a refusal has no log line.
+// Asks the camera for a bin factor.
 bool sendBinning(int32_t factor) {
   return POASetImageBin(quessaro.cameraId, factor) == POA_OK;
+}
+
+// What a change of the frame's geometry came to in the camera.
+enum class Change {
+  kTaken,
+  kRefused,      // the camera has the geometry of before
+  kLeftChanged,  // refused part-way, and what was written could not be written back
+};
+
+// Region, binning and sample depth decide the frames, and frameSize is fixed only at a start: a
+// change while the camera exposes would give frames that frameSize does not describe. So the
+// capture stops first, and the host's next start fixes frameSize; a refused change lets the
+// capture run on as before. When the camera's state cannot be read or its capture not stopped,
+// nothing is changed. True when the change was taken.
+template <typename Apply>
+bool changeGeometry(Apply apply) {
+  int32_t state = POA_STATE_CLOSED;
+  if (POAGetCameraState(quessaro.cameraId, &state) != POA_OK) return false;
+  const bool exposing = state == POA_STATE_EXPOSING;
+  if (exposing && POAStopExposure(quessaro.cameraId) != POA_OK) return false;
+  const Change change = apply();
+  if (change == Change::kRefused && exposing) POAStartExposure(quessaro.cameraId, 0);
+  return change == Change::kTaken;
+}
+
+// A camera still held is let go as libStopAcquisition and libCloseCam would: once its id is
+// replaced, the host has no way left to stop it. False when it cannot be closed; it stays held.
+bool releaseHeldCamera() {
+  if (!quessaro.cameraHeld) return true;
+  POAStopExposure(quessaro.cameraId);
+  if (POACloseCamera(quessaro.cameraId) != POA_OK) return false;
+  quessaro.cameraHeld = false;
+  return true;
 }
 
 // Size of the camera list's text buffer, terminator included.
@@ -62,49 +91,79 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libCheckLink(JNIEnv*, 
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libInitCam(JNIEnv* env, jobject obj, jint index) {
-  if (POAGetCameraProperties(index, &quessaro.cameraProperties) != POA_OK) {
+  POACameraProperties properties{};
+  if (POAGetCameraProperties(index, &properties) != POA_OK || !releaseHeldCamera()) {
     logMessage(env, obj, "could not init camera");
     return kFailure;
   }
-  quessaro.cameraId = quessaro.cameraProperties.cameraId;
+  // The frame size, its block and the wait described the earlier camera's frames: frames are
+  // refused until a start fixes them for this one.
+  quessaro.frameSize = 0;
+  quessaro.imageBuffer.reset();
+  quessaro.frameTimeoutMs = kFrameTimeoutUntilExposureMs;
+  quessaro.cameraProperties = properties;
+  quessaro.cameraId = properties.cameraId;
   if (POAOpenCamera(quessaro.cameraId) != POA_OK) {
     logMessage(env, obj, "could not init camera");
     return kFailure;
   }
-  if (POAInitCamera(quessaro.cameraId) != POA_OK) return kFailure;
-  // Binning, sample depth and time-out keep their values across openings, but the camera starts
-  // at bin 1 in 8 bits: told nothing, it would send frames that frameSize does not describe.
-  // Whatever it refuses falls back to what it really has.
-  if (quessaro.sixteenBit && !sendSampleDepth(env, obj, true)) quessaro.sixteenBit = false;
+  if (POAInitCamera(quessaro.cameraId) != POA_OK) {
+    POACloseCamera(quessaro.cameraId);  // so that the next open begins clean
+    return kFailure;
+  }
+  quessaro.cameraHeld = true;
+  // Binning and sample depth keep their values across openings, but the camera starts at bin 1
+  // in 8 bits: told nothing, it would send frames that frameSize does not describe. Whatever it
+  // refuses falls back to what it really has.
+  if (quessaro.sixteenBit && !sendSampleDepth(true)) {
+    logMessage(env, obj, "could not set video mode");
+    quessaro.sixteenBit = false;
+  }
   if (quessaro.binning != 1 && !sendBinning(quessaro.binning)) quessaro.binning = 1;
+  // The frame wait follows this camera's own exposure; unread, it stays at the wait of a camera
+  // whose exposure is not known yet.
+  POAConfigValue exposure;
+  std::memset(&exposure, 0, sizeof exposure);
+  POABool automatic = POA_FALSE;
+  if (POAGetConfig(quessaro.cameraId, POA_EXPOSURE, &exposure, &automatic) == POA_OK) {
+    quessaro.frameTimeoutMs = frameTimeoutFor(exposure.intValue, automatic == POA_TRUE);
+  }
   return kSuccess;
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libCloseCam(JNIEnv*, jobject) {
-  return POACloseCamera(quessaro.cameraId);
+  const POAStatus status = POACloseCamera(quessaro.cameraId);
+  if (status == POA_OK) quessaro.cameraHeld = false;
+  return status;
 }
 
 // Region, binning and sample depth.
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libSetClip(JNIEnv* env, jobject obj, jint x, jint y,
                                                                      jint width, jint height) {
-  // The SDK takes no new size while exposing; the host starts again, which also fixes frameSize.
-  int32_t state = POA_STATE_CLOSED;
-  if (POAGetCameraState(quessaro.cameraId, &state) == POA_OK && state == POA_STATE_EXPOSING) {
-    POAStopExposure(quessaro.cameraId);
-  }
-  if (POASetImageSize(quessaro.cameraId, width, height) != POA_OK) {
+  // Size first, then position. A refused position writes the size in force back.
+  int32_t oldWidth = 0;
+  int32_t oldHeight = 0;
+  const auto apply = [&] {
+    if (POASetImageSize(quessaro.cameraId, width, height) != POA_OK) return Change::kRefused;
+    if (POASetImageStartPos(quessaro.cameraId, x, y) == POA_OK) return Change::kTaken;
+    const bool restored = POASetImageSize(quessaro.cameraId, oldWidth, oldHeight) == POA_OK;
+    return restored ? Change::kRefused : Change::kLeftChanged;
+  };
+  const bool taken =
+      POAGetImageSize(quessaro.cameraId, &oldWidth, &oldHeight) == POA_OK && changeGeometry(apply);
+  if (!taken) {
     logMessage(env, obj, "could not set clip");
     return kFailure;
   }
-  POASetImageStartPos(quessaro.cameraId, x, y);
   return kSuccess;
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libSetBinning(JNIEnv*, jobject, jint factor) {
   if (factor <= 0) return kFailure;  // binning divides the maximum size
   // A refused factor is not in force: the maxima and frame sizes keep following the camera.
-  if (!sendBinning(factor)) return kFailure;
+  if (!changeGeometry([&] { return sendBinning(factor) ? Change::kTaken : Change::kRefused; }))
+    return kFailure;
   quessaro.binning = factor;
   return kSuccess;
 }
@@ -143,7 +202,10 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libSetVideoMode(JNIEnv
   // Only mode 2 asks for 16-bit samples; every other mode gives 8-bit ones. A refused depth is
   // not in force: frameSize keeps describing the samples that the camera really sends.
   const bool sixteenBit = mode == 2;
-  if (!sendSampleDepth(env, obj, sixteenBit)) return kFailure;
+  if (!changeGeometry([&] { return sendSampleDepth(sixteenBit) ? Change::kTaken : Change::kRefused; })) {
+    logMessage(env, obj, "could not set video mode");
+    return kFailure;
+  }
   quessaro.sixteenBit = sixteenBit;
   return kSuccess;
 }
@@ -241,13 +303,14 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libSetValue(JNIEnv*, j
   POAConfig config = 0;
   if (!mapControlToConfig(propertyId, &config)) return kFailure;
   const bool isAuto = automatic != JNI_FALSE;
-  // The exposure decides the frame wait, also when the SDK refuses it.
-  if (propertyId == 1) quessaro.frameTimeoutMs = frameTimeoutFor(value, isAuto);
   POAConfigValue setting;
   std::memset(&setting, 0, sizeof setting);
   setting.intValue = value;
-  return POASetConfig(quessaro.cameraId, config, setting, isAuto ? POA_TRUE : POA_FALSE) == POA_OK ? kSuccess
-                                                                                                   : kFailure;
+  if (POASetConfig(quessaro.cameraId, config, setting, isAuto ? POA_TRUE : POA_FALSE) != POA_OK)
+    return kFailure;
+  // The frame wait follows the exposure that the camera took; a refused one leaves it as it was.
+  if (propertyId == 1) quessaro.frameTimeoutMs = frameTimeoutFor(value, isAuto);
+  return kSuccess;
 }
 
 // Sensor data.

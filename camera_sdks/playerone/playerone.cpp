@@ -800,6 +800,20 @@ POA_API double poaControlGuideTotalMs(int32_t cameraId, int32_t direction) {
   return camera->guideTotalMs[direction];
 }
 
+POA_API int32_t poaControlImageRegion(int32_t cameraId, int32_t* x, int32_t* y, int32_t* width,
+                                      int32_t* height) {
+  std::lock_guard<std::mutex> guard(lock);
+  ensureDefaults();
+  Camera* camera = byId(cameraId);
+  if (camera == nullptr || x == nullptr || y == nullptr || width == nullptr || height == nullptr)
+    return POA_ERROR_INVALID_ID;
+  *x = camera->startX;
+  *y = camera->startY;
+  *width = camera->width;
+  *height = camera->height;
+  return POA_OK;
+}
+
 POA_API int64_t poaControlFramesDelivered(int32_t cameraId) {
   std::lock_guard<std::mutex> guard(lock);
   ensureDefaults();

@@ -67,6 +67,9 @@ POA_API int32_t poaControlGuideOffset(int32_t cameraId, double* x, double* y);
 // ended, and how many milliseconds the output was on in all.
 POA_API int32_t poaControlGuidePulseCount(int32_t cameraId, int32_t direction);
 POA_API double poaControlGuideTotalMs(int32_t cameraId, int32_t direction);
+// The region the camera with this id is set to, in binned pixels (0 or POA_ERROR_INVALID_ID).
+POA_API int32_t poaControlImageRegion(int32_t cameraId, int32_t* x, int32_t* y, int32_t* width,
+                                      int32_t* height);
 // Frames handed out by POAGetImageData since the last opening.
 POA_API int64_t poaControlFramesDelivered(int32_t cameraId);
 // POAGetImageData calls since the last opening that had to sleep for a frame or their time-out,

@@ -113,7 +113,8 @@ TEST_F(Quessaro, CheckLinkFindsACameraOnlyWhenTheCountIsPositive) {
 
 TEST_F(Quessaro, InitCamOpensTheCameraOfTheIndexByItsIdAndReadsItsProperties) {
   ASSERT_EQ(Q(libInitCam)(env(), obj(), 1), 0);
-  const Strings expected = {"POAGetCameraProperties index=1", "POAOpenCamera id=101", "POAInitCamera id=101"};
+  const Strings expected = {"POAGetCameraProperties index=1", "POAOpenCamera id=101", "POAInitCamera id=101",
+                            "POAGetConfig id=101 config=0"};
   EXPECT_EQ(sdkJournal(), expected);
   EXPECT_TRUE(jvm.logs().empty());
   EXPECT_EQ(text(Q(libGetCameraModel)(env(), obj())), "Encke-C");
@@ -162,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"POAGetCameraProperties index=1", "POAOpenCamera id=101"}},
         InitFailure{"POAInitCamera",
                     {},
-                    {"POAGetCameraProperties index=1", "POAOpenCamera id=101", "POAInitCamera id=101"}}));
+                    {"POAGetCameraProperties index=1", "POAOpenCamera id=101", "POAInitCamera id=101",
+                     "POACloseCamera id=101"}}));
 
 TEST_F(Quessaro, InitCamWithAnIndexBeyondTheListCannotInit) {
   EXPECT_EQ(Q(libInitCam)(env(), obj(), 5), 3);
@@ -200,6 +202,7 @@ TEST_P(QuessaroKeptAtOpen, ReachTheNewCameraOrFallBackToWhatItHas) {
   EXPECT_EQ(Q(libInitCam)(env(), obj(), 1), c.result);
   Strings calls = {"POAGetCameraProperties index=1", "POAOpenCamera id=101", "POAInitCamera id=101"};
   calls.insert(calls.end(), c.calls.begin(), c.calls.end());
+  if (c.result == 0) calls.push_back("POAGetConfig id=101 config=0");  // the frame wait's exposure
   EXPECT_EQ(sdkJournal(), calls);
   EXPECT_EQ(hostLog(jvm), c.log);
   EXPECT_EQ(quessaro.sixteenBit, c.sixteenBit);
@@ -243,8 +246,118 @@ INSTANTIATE_TEST_SUITE_P(
                                {"POASetImageFormat id=101 format=1", "POASetImageBin id=101 factor=2"},
                                true,
                                1},
-                    KeptAtOpen{"FailedOpenSendsNothingAndKeepsBoth", "POAInitCamera", 3, {}, {}, true, 2}),
+                    KeptAtOpen{"FailedOpenSendsNothingAndKeepsBoth",
+                               "POAInitCamera",
+                               3,
+                               {},
+                               {"POACloseCamera id=101"},
+                               true,
+                               2}),
     [](const testing::TestParamInfo<KeptAtOpen>& info) { return std::string(info.param.what); });
+
+// Camera 0 is held and exposing when the host opens camera 1: it is stopped and closed first,
+// whatever the new open comes to, so that no camera is left exposing out of the host's reach.
+struct OpenWhileHeld {
+  const char* what;
+  const char* failing;  // SDK function that refuses once, or nullptr
+  jint result;
+  Strings log;
+  Strings calls;         // after the new camera's properties were read
+  int32_t earlierState;  // camera 0's state afterwards
+  int32_t heldId;        // the camera that libCloseCam then closes
+  std::string model;
+};
+
+void PrintTo(const OpenWhileHeld& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class QuessaroOpenWhileHeld : public Quessaro, public testing::WithParamInterface<OpenWhileHeld> {};
+
+TEST_P(QuessaroOpenWhileHeld, ReleasesTheHeldCameraBeforeTheNewOneIsOpened) {
+  const OpenWhileHeld& c = GetParam();
+  startWith(16, 12, 0);
+  if (c.failing != nullptr) poaControlFailCall(c.failing, POA_ERROR_OPERATION_FAILED, 0, 1);
+  EXPECT_EQ(Q(libInitCam)(env(), obj(), 1), c.result);
+  Strings calls = {"POAGetCameraProperties index=1"};
+  calls.insert(calls.end(), c.calls.begin(), c.calls.end());
+  EXPECT_EQ(sdkJournal(), calls);
+  EXPECT_EQ(hostLog(jvm), c.log);
+  int32_t state = -1;
+  ASSERT_EQ(POAGetCameraState(100, &state), POA_OK);
+  EXPECT_EQ(state, c.earlierState);
+  EXPECT_EQ(text(Q(libGetCameraModel)(env(), obj())), c.model);
+  forget();
+  Q(libCloseCam)(env(), obj());
+  EXPECT_EQ(sdkJournal(), Strings{"POACloseCamera id=" + std::to_string(c.heldId)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Opens, QuessaroOpenWhileHeld,
+    testing::Values(OpenWhileHeld{"NewOpenSucceeding",
+                                  nullptr,
+                                  0,
+                                  {},
+                                  {"POAStopExposure id=100", "POACloseCamera id=100", "POAOpenCamera id=101",
+                                   "POAInitCamera id=101", "POAGetConfig id=101 config=0"},
+                                  POA_STATE_CLOSED,
+                                  101,
+                                  "Encke-C"},
+                    OpenWhileHeld{"NewOpenFailingAtPOAOpenCamera",
+                                  "POAOpenCamera",
+                                  3,
+                                  {"could not init camera"},
+                                  {"POAStopExposure id=100", "POACloseCamera id=100", "POAOpenCamera id=101"},
+                                  POA_STATE_CLOSED,
+                                  101,
+                                  "Encke-C"},
+                    OpenWhileHeld{"NewOpenFailingAtPOAInitCameraLetsTheNewCameraGoToo",
+                                  "POAInitCamera",
+                                  3,
+                                  {},
+                                  {"POAStopExposure id=100", "POACloseCamera id=100", "POAOpenCamera id=101",
+                                   "POAInitCamera id=101", "POACloseCamera id=101"},
+                                  POA_STATE_CLOSED,
+                                  101,
+                                  "Encke-C"},
+                    OpenWhileHeld{"HeldCameraThatCannotBeClosedStaysTheOneHeld",
+                                  "POACloseCamera",
+                                  3,
+                                  {"could not init camera"},
+                                  {"POAStopExposure id=100", "POACloseCamera id=100"},
+                                  POA_STATE_OPENED,
+                                  100,
+                                  "Halley-M"}),
+    [](const testing::TestParamInfo<OpenWhileHeld>& info) { return std::string(info.param.what); });
+
+TEST_F(Quessaro, OpenForgetsTheFrameSizeAndWaitOfTheEarlierCamera) {
+  startWith(16, 12, 0);
+  ASSERT_EQ(Q(libSetValue)(env(), obj(), 1, 1500000, JNI_FALSE), 0);  // a wait of 3500 ms
+  ASSERT_EQ(Q(libInitCam)(env(), obj(), 1), 0);
+  forget();
+  EXPECT_EQ(acquire(jvm.newByteArray(192)), 3);
+  EXPECT_EQ(hostLog(jvm), Strings{"invalid payload size"}) << "192 bytes were camera 0's frames";
+  EXPECT_TRUE(sdkCalls("POAGetImageData").empty());
+
+  ASSERT_EQ(Q(libSetClip)(env(), obj(), 0, 0, 16, 12), 0);
+  ASSERT_EQ(Q(libStartAcquisition)(env(), obj()), 0);
+  forget();
+  EXPECT_EQ(acquire(jvm.newByteArray(192)), 0);
+  EXPECT_EQ(sdkJournal(), Strings{"POAGetImageData id=101 size=192 timeout=520"})
+      << "the wait of this camera's own 10 ms exposure";
+}
+
+TEST_F(Quessaro, OpenTakesTheFrameWaitFromTheNewCamerasExposure) {
+  open();
+  ASSERT_EQ(Q(libSetValue)(env(), obj(), 1, 1500000, JNI_FALSE), 0);  // camera 0 now waits 3500 ms
+  ASSERT_EQ(Q(libInitCam)(env(), obj(), 1), 0);
+  EXPECT_EQ(quessaro.frameTimeoutMs, 520) << "camera 1 exposes 10 ms";
+  EXPECT_EQ(sdkCalls("POAGetConfig"), Strings{"POAGetConfig id=101 config=0"});
+
+  poaControlFailCall("POAGetConfig", POA_ERROR_OPERATION_FAILED, 0, 1);
+  ASSERT_EQ(Q(libInitCam)(env(), obj(), 1), 0);
+  EXPECT_EQ(quessaro.frameTimeoutMs, 1000) << "an exposure that cannot be read is not known";
+}
 
 TEST_F(Quessaro, CloseCamAndStopAcquisitionHandTheSdkStatusBack) {
   open();
@@ -316,7 +429,8 @@ INSTANTIATE_TEST_SUITE_P(Lists, QuessaroMaxBinning,
 TEST_F(Quessaro, SetClipSetsSizeThenPositionAndLeavesAStoppedCameraStopped) {
   open();
   ASSERT_EQ(Q(libSetClip)(env(), obj(), 10, 20, 320, 240), 0);
-  const Strings expected = {"POAGetCameraState id=100", "POASetImageSize id=100 width=320 height=240",
+  const Strings expected = {"POAGetImageSize id=100", "POAGetCameraState id=100",
+                            "POASetImageSize id=100 width=320 height=240",
                             "POASetImageStartPos id=100 x=10 y=20"};
   EXPECT_EQ(sdkJournal(), expected);
   EXPECT_EQ(Q(libGetWidth)(env(), obj()), 320);
@@ -333,7 +447,7 @@ TEST_F(Quessaro, SetClipThatTheSdkRefusesLeavesThePositionAlone) {
 TEST_F(Quessaro, SetClipWhileCapturingStopsTheCaptureAndFramesNeedANewStart) {
   startWith(16, 12, 0);
   ASSERT_EQ(Q(libSetClip)(env(), obj(), 0, 0, 32, 24), 0);
-  const Strings expected = {"POAGetCameraState id=100", "POAStopExposure id=100",
+  const Strings expected = {"POAGetImageSize id=100", "POAGetCameraState id=100", "POAStopExposure id=100",
                             "POASetImageSize id=100 width=32 height=24",
                             "POASetImageStartPos id=100 x=0 y=0"};
   EXPECT_EQ(sdkJournal(), expected) << "stopped, and not started again";
@@ -349,6 +463,167 @@ TEST_F(Quessaro, SetClipWhileCapturingStopsTheCaptureAndFramesNeedANewStart) {
   EXPECT_EQ(acquire(newSize), 0);
 }
 
+TEST_F(Quessaro, SetClipAtAPositionThatTheSdkRefusesAnswers3WithTheRegionAsBefore) {
+  open();
+  ASSERT_EQ(Q(libSetClip)(env(), obj(), 8, 4, 16, 12), 0);
+  forget();
+  EXPECT_EQ(Q(libSetClip)(env(), obj(), 1930, 0, 100, 48), 3) << "1930 + 100 is past the 1936 pixels";
+  EXPECT_EQ(hostLog(jvm), Strings{"could not set clip"});
+  EXPECT_EQ(sdkCalls("POASetImageSize"), (Strings{"POASetImageSize id=100 width=100 height=48",
+                                                  "POASetImageSize id=100 width=16 height=12"}))
+      << "the size written is written back";
+  int32_t x = -1, y = -1, width = -1, height = -1;
+  ASSERT_EQ(poaControlImageRegion(100, &x, &y, &width, &height), 0);
+  EXPECT_EQ((std::vector<int32_t>{x, y, width, height}), (std::vector<int32_t>{8, 4, 16, 12}));
+}
+
+// A change of the frame's geometry while capture runs (camera 0 at 8, 4, 16 x 12): taken, it stops
+// the capture, whose frames then wait for a start that fixes frameSize; refused, it leaves the
+// region and the capture as they were. No frame request answers 0 without filling the array.
+struct CaptureChange {
+  const char* what;
+  jint mode;            // sample depth of the running capture
+  const char* failing;  // SDK function that refuses once, or nullptr
+  jint (*change)(JNIEnv*, jobject);
+  jint result;
+  Strings log;
+  Strings calls;
+  bool captureRuns;  // the next frame of the old size fills the array; otherwise it is refused
+};
+
+void PrintTo(const CaptureChange& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class QuessaroChangeDuringCapture : public Quessaro, public testing::WithParamInterface<CaptureChange> {};
+
+TEST_P(QuessaroChangeDuringCapture, NeverLeavesFramesThatTheFrameSizeDoesNotDescribe) {
+  const CaptureChange& c = GetParam();
+  startWith(16, 12, c.mode);
+  if (c.failing != nullptr) poaControlFailCall(c.failing, POA_ERROR_OPERATION_FAILED, 0, 1);
+  EXPECT_EQ(c.change(env(), obj()), c.result);
+  EXPECT_EQ(sdkJournal(), c.calls);
+  EXPECT_EQ(hostLog(jvm), c.log);
+  if (c.result != 0 && c.captureRuns) {
+    int32_t x = -1, y = -1, width = -1, height = -1;
+    ASSERT_EQ(poaControlImageRegion(100, &x, &y, &width, &height), 0);
+    EXPECT_EQ((std::vector<int32_t>{x, y, width, height}), (std::vector<int32_t>{8, 4, 16, 12}))
+        << "a refused change leaves the region as it was";
+  }
+
+  forget();
+  const size_t bytes = c.mode == 2 ? 384 : 192;
+  const jbyte unwritten = 0x55;
+  jbyteArray frame = jvm.newByteArray(bytes, unwritten);
+  const std::vector<jbyte>& data = jvm.bytes(frame);
+  if (c.captureRuns) {
+    EXPECT_EQ(acquire(frame), 0);
+    EXPECT_NE(std::vector<jbyte>(data.end() - 16, data.end()), std::vector<jbyte>(16, unwritten))
+        << "the frame reaches the end of the array";
+  } else {
+    EXPECT_EQ(acquire(frame), 3);
+    ASSERT_EQ(hostLog(jvm).size(), 1u);
+    EXPECT_EQ(hostLog(jvm)[0].rfind("image capture failed with code: |", 0), 0u) << hostLog(jvm)[0];
+    EXPECT_EQ(data, std::vector<jbyte>(bytes, unwritten)) << "the array is left as it was";
+  }
+}
+
+const Strings kStateSizeStop = {"POAGetImageSize id=100", "POAGetCameraState id=100",
+                                "POAStopExposure id=100"};
+
+Strings then(Strings first, const Strings& more) {
+  first.insert(first.end(), more.begin(), more.end());
+  return first;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, QuessaroChangeDuringCapture,
+    testing::Values(CaptureChange{"BinningTakenStopsTheCapture",
+                                  0,
+                                  nullptr,
+                                  [](JNIEnv* e, jobject o) { return Q(libSetBinning)(e, o, 2); },
+                                  0,
+                                  {},
+                                  {"POAGetCameraState id=100", "POAStopExposure id=100",
+                                   "POASetImageBin id=100 factor=2"},
+                                  false},
+                    CaptureChange{"EightBitModeTakenStopsASixteenBitCapture",
+                                  2,
+                                  nullptr,
+                                  [](JNIEnv* e, jobject o) { return Q(libSetVideoMode)(e, o, 0); },
+                                  0,
+                                  {},
+                                  {"POAGetCameraState id=100", "POAStopExposure id=100",
+                                   "POASetImageFormat id=100 format=0"},
+                                  false},
+                    CaptureChange{"BinningWhoseCameraStateCannotBeReadIsRefused",
+                                  0,
+                                  "POAGetCameraState",
+                                  [](JNIEnv* e, jobject o) { return Q(libSetBinning)(e, o, 2); },
+                                  3,
+                                  {},
+                                  {"POAGetCameraState id=100"},
+                                  true},
+                    CaptureChange{"VideoModeWhoseStopIsRefusedIsRefused",
+                                  2,
+                                  "POAStopExposure",
+                                  [](JNIEnv* e, jobject o) { return Q(libSetVideoMode)(e, o, 0); },
+                                  3,
+                                  {"could not set video mode"},
+                                  {"POAGetCameraState id=100", "POAStopExposure id=100"},
+                                  true},
+                    CaptureChange{"ClipWhoseCameraStateCannotBeReadIsRefused",
+                                  0,
+                                  "POAGetCameraState",
+                                  [](JNIEnv* e, jobject o) { return Q(libSetClip)(e, o, 0, 0, 8, 6); },
+                                  3,
+                                  {"could not set clip"},
+                                  {"POAGetImageSize id=100", "POAGetCameraState id=100"},
+                                  true},
+                    CaptureChange{"ClipWhoseStopIsRefusedIsRefused",
+                                  0,
+                                  "POAStopExposure",
+                                  [](JNIEnv* e, jobject o) { return Q(libSetClip)(e, o, 0, 0, 8, 6); },
+                                  3,
+                                  {"could not set clip"},
+                                  kStateSizeStop,
+                                  true},
+                    CaptureChange{"ClipOfARefusedSizeLetsTheCaptureRunOn",
+                                  0,
+                                  nullptr,
+                                  [](JNIEnv* e, jobject o) { return Q(libSetClip)(e, o, 0, 0, 100000, 48); },
+                                  3,
+                                  {"could not set clip"},
+                                  then(kStateSizeStop, {"POASetImageSize id=100 width=100000 height=48",
+                                                        "POAStartExposure id=100 single=0"}),
+                                  true},
+                    CaptureChange{"ClipAtARefusedPositionWritesTheSizeBackAndLetsTheCaptureRunOn",
+                                  0,
+                                  nullptr,
+                                  [](JNIEnv* e, jobject o) { return Q(libSetClip)(e, o, 1930, 0, 100, 48); },
+                                  3,
+                                  {"could not set clip"},
+                                  then(kStateSizeStop, {"POASetImageSize id=100 width=100 height=48",
+                                                        "POASetImageStartPos id=100 x=1930 y=0",
+                                                        "POASetImageSize id=100 width=16 height=12",
+                                                        "POAStartExposure id=100 single=0"}),
+                                  true},
+                    CaptureChange{"ClipWhoseSizeCannotBeWrittenBackLeavesTheCaptureStopped",
+                                  0,
+                                  nullptr,
+                                  [](JNIEnv* e, jobject o) {
+                                    poaControlFailCall("POASetImageSize", POA_ERROR_OPERATION_FAILED, 1,
+                                                       1);  // the second
+                                    return Q(libSetClip)(e, o, 1930, 0, 100, 48);
+                                  },
+                                  3,
+                                  {"could not set clip"},
+                                  then(kStateSizeStop, {"POASetImageSize id=100 width=100 height=48",
+                                                        "POASetImageStartPos id=100 x=1930 y=0",
+                                                        "POASetImageSize id=100 width=16 height=12"}),
+                                  false}),
+    [](const testing::TestParamInfo<CaptureChange>& info) { return std::string(info.param.what); });
+
 struct ModeCase {
   jint mode;
   int32_t format;
@@ -362,7 +637,8 @@ TEST_P(QuessaroVideoMode, OnlyModeTwoSelectsSixteenBitSamples) {
   ASSERT_EQ(Q(libSetClip)(env(), obj(), 0, 0, 16, 12), 0);
   forget();
   ASSERT_EQ(Q(libSetVideoMode)(env(), obj(), GetParam().mode), 0);
-  EXPECT_EQ(sdkJournal(), Strings{"POASetImageFormat id=100 format=" + std::to_string(GetParam().format)});
+  EXPECT_EQ(sdkJournal(), (Strings{"POAGetCameraState id=100",
+                                   "POASetImageFormat id=100 format=" + std::to_string(GetParam().format)}));
   ASSERT_EQ(Q(libStartAcquisition)(env(), obj()), 0);
   EXPECT_EQ(hostLog(jvm)[1], "buffer size: |" + std::to_string(GetParam().frameSize));
   EXPECT_EQ(acquire(jvm.newByteArray(static_cast<size_t>(GetParam().frameSize))), 0);
@@ -483,13 +759,18 @@ TEST_F(Quessaro, StartThatTheSdkRefusesHasItsThreeLinesAndResult3) {
             (Strings{"Allocating image buffer", "buffer size: |2121856", "starting acquisition"}));
 }
 
-TEST_F(Quessaro, SizeThatTheSdkCannotReportReadsAsZero) {
+TEST_F(Quessaro, SizeThatTheSdkCannotReportReadsAsZeroAndStartsNoCapture) {
   open();
   poaControlFailCall("POAGetImageSize", POA_ERROR_OPERATION_FAILED, 0, -1);
   EXPECT_EQ(Q(libGetWidth)(env(), obj()), 0);
   EXPECT_EQ(Q(libGetHeight)(env(), obj()), 0);
-  ASSERT_EQ(Q(libStartAcquisition)(env(), obj()), 0);
-  EXPECT_EQ(hostLog(jvm)[1], "buffer size: |0");
+  forget();
+  EXPECT_EQ(Q(libStartAcquisition)(env(), obj()), 3) << "no frame size to promise frames of";
+  EXPECT_EQ(hostLog(jvm),
+            (Strings{"Allocating image buffer", "buffer size: |0", "Could not allocate image buffer"}));
+  EXPECT_TRUE(sdkCalls("POAStartExposure").empty());
+  EXPECT_EQ(acquire(jvm.newByteArray(0)), 3) << "no block, no frames";
+  EXPECT_TRUE(sdkCalls("POAGetImageData").empty());
 }
 
 TEST_F(Quessaro, FrameSizeBeyond32BitsCannotBeAllocated) {
@@ -517,7 +798,7 @@ struct TimeoutCase {
 
 class QuessaroFrameTimeout : public Quessaro, public testing::WithParamInterface<TimeoutCase> {};
 
-TEST_P(QuessaroFrameTimeout, ExposureSetsTheWaitBeforeTheSdkIsAsked) {
+TEST_P(QuessaroFrameTimeout, ExposureThatTheCameraTakesSetsTheWait) {
   startWith(16, 12, 0);
   if (GetParam().sdkRefuses) poaControlFailCall("POASetConfig", POA_ERROR_OUT_OF_LIMIT, 0, 1);
   EXPECT_EQ(Q(libSetValue)(env(), obj(), 1, GetParam().exposure, GetParam().automatic ? JNI_TRUE : JNI_FALSE),
@@ -531,23 +812,27 @@ TEST_P(QuessaroFrameTimeout, ExposureSetsTheWaitBeforeTheSdkIsAsked) {
   EXPECT_TRUE(jvm.logs().empty()) << "no log line for settings";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Exposures, QuessaroFrameTimeout,
-    testing::Values(TimeoutCase{100000, false, false, 700}, TimeoutCase{999, false, false, 501},
-                    TimeoutCase{499, false, false, 500}, TimeoutCase{5000, true, false, 60000},
-                    TimeoutCase{100000, false, true, 700}, TimeoutCase{20, true, true, 60000}));
+INSTANTIATE_TEST_SUITE_P(Exposures, QuessaroFrameTimeout,
+                         testing::Values(TimeoutCase{100000, false, false, 700},
+                                         TimeoutCase{999, false, false, 501},
+                                         TimeoutCase{499, false, false, 500},
+                                         TimeoutCase{5000, true, false, 60000},
+                                         // Refused: the wait stays the 520 ms of the exposure in force.
+                                         TimeoutCase{100000, false, true, 520},
+                                         TimeoutCase{20, true, true, 520}, TimeoutCase{5, false, true, 520},
+                                         TimeoutCase{std::numeric_limits<jint>::max(), false, true, 520}));
 
 // An exposure far enough below zero would give a negative wait, which an SDK may take as no end
-// at all while the host's array is pinned.
+// at all while the host's array is pinned. The camera refuses such exposures and the wait stays.
 class QuessaroNegativeExposure : public Quessaro, public testing::WithParamInterface<jint> {};
 
-TEST_P(QuessaroNegativeExposure, GivesATimeoutOfZeroThatReachesTheSdk) {
+TEST_P(QuessaroNegativeExposure, NeverGivesANegativeWait) {
+  EXPECT_EQ(frameTimeoutFor(GetParam(), false), 0);
   startWith(16, 12, 0);
-  Q(libSetValue)(env(), obj(), 1, GetParam(), JNI_FALSE);
-  EXPECT_EQ(quessaro.frameTimeoutMs, 0);
+  EXPECT_EQ(Q(libSetValue)(env(), obj(), 1, GetParam(), JNI_FALSE), 3);
   forget();
   acquire(jvm.newByteArray(192));  // a frame may or may not be there at once
-  EXPECT_EQ(sdkJournal(), Strings{"POAGetImageData id=100 size=192 timeout=0"});
+  EXPECT_EQ(sdkJournal(), Strings{"POAGetImageData id=100 size=192 timeout=520"});
 }
 
 INSTANTIATE_TEST_SUITE_P(BelowMinus250000, QuessaroNegativeExposure,
@@ -562,7 +847,7 @@ TEST_F(Quessaro, OtherPropertiesLeaveTheTimeoutAlone) {
 
 TEST_F(Quessaro, FrameThatDoesNotComeWithinTheTimeoutFailsAfterARealWait) {
   startWith(16, 12, 0);
-  ASSERT_EQ(Q(libSetValue)(env(), obj(), 1, 0, JNI_FALSE), 3) << "the SDK refuses 0 us, the wait is 500 ms";
+  ASSERT_EQ(Q(libSetValue)(env(), obj(), 1, 10, JNI_FALSE), 0) << "10 us: a wait of 500 ms";
   poaControlSetFrameIntervalMs(5000.0);
   ASSERT_EQ(Q(libStartAcquisition)(env(), obj()), 0);
   forget();
