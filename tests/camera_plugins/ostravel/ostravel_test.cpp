@@ -161,9 +161,10 @@ TEST_F(Ostravel, OpeningSetsRawModeAutoExposureOffFanOnAndMakesFrameBuffer) {
   NATIVE(libNumberCams);
   altairControlClearJournal();
   ASSERT_EQ(NATIVE(libInitCam, kColour), 0);
-  const std::vector<std::string> calls = {"Altaircam_OpenByIndex 1", "Altaircam_get_Resolution 0",
-                                          "Altaircam_put_Option 4 1", "Altaircam_put_AutoExpoEnable 0",
-                                          "Altaircam_put_Option 7 1"};
+  const std::vector<std::string> calls = {"Altaircam_OpenByIndex 1",       "Altaircam_get_Resolution 0",
+                                          "Altaircam_put_Option 4 1",      "Altaircam_put_AutoExpoEnable 0",
+                                          "Altaircam_put_Option 7 1",      "Altaircam_get_ExpoTime",
+                                          "Altaircam_get_WhiteBalanceGain"};
   EXPECT_EQ(sdkJournal(), calls);
   ASSERT_EQ(jvm.logs().size(), 2u);
   EXPECT_EQ(jvm.logs()[0].text, "Allocating image buffer");
@@ -172,7 +173,8 @@ TEST_F(Ostravel, OpeningSetsRawModeAutoExposureOffFanOnAndMakesFrameBuffer) {
   EXPECT_EQ(jvm.logs()[1].intValue, 1920 * 1080);
   EXPECT_EQ(NATIVE(libGetMaxWidth), 1920);
   EXPECT_EQ(NATIVE(libGetMaxHeight), 1080);
-  EXPECT_EQ(NATIVE(libGetWidth), 0) << "no region yet";
+  EXPECT_EQ(NATIVE(libGetWidth), 1920) << "the whole sensor until a region is set";
+  EXPECT_EQ(NATIVE(libGetHeight), 1080);
   EXPECT_EQ(ostravel.frameSize, 1920 * 1080);
   EXPECT_TRUE(ostravel.imageBuffer != nullptr);
 
@@ -268,7 +270,7 @@ TEST_F(Ostravel, ClosingSwitchesFanOffClosesAndDropsBufferEvenWhenFanRefuses) {
   EXPECT_TRUE(jvm.logs().empty());
 }
 
-TEST_F(Ostravel, OpeningKeepsSettingsOfEarlierCameraAndSendsTheKeptSixteenBitMode) {
+TEST_F(Ostravel, OpeningSendsTheKeptSixteenBitModeAndTakesRegionAndExposureOfTheNewCamera) {
   open(kColour);
   ASSERT_EQ(NATIVE(libSetClip, 0, 0, 64, 32), 0);
   ASSERT_EQ(NATIVE(libSetVideoMode, 2), 0);
@@ -279,15 +281,16 @@ TEST_F(Ostravel, OpeningKeepsSettingsOfEarlierCameraAndSendsTheKeptSixteenBitMod
   EXPECT_EQ(sdkJournal(),
             (std::vector<std::string>{"Altaircam_OpenByIndex 0", "Altaircam_get_Resolution 0",
                                       "Altaircam_put_Option 4 1", "Altaircam_put_AutoExpoEnable 0",
-                                      "Altaircam_put_Option 7 1", "Altaircam_put_Option 6 1"}))
+                                      "Altaircam_put_Option 7 1", "Altaircam_put_Option 6 1",
+                                      "Altaircam_get_ExpoTime", "Altaircam_get_WhiteBalanceGain"}))
       << "the sample depth is sent before the buffer is sized";
   EXPECT_EQ(plugintest::hostLog(jvm),
             (std::vector<std::string>{"could not enable fan", "Allocating image buffer",
                                       "buffer size: |" + std::to_string(1280 * 960 * 2)}));
-  EXPECT_EQ(NATIVE(libGetWidth), 64);
-  EXPECT_EQ(NATIVE(libGetHeight), 32);
+  EXPECT_EQ(NATIVE(libGetWidth), 1280) << "the new camera's whole sensor";
+  EXPECT_EQ(NATIVE(libGetHeight), 960);
   EXPECT_TRUE(ostravel.sixteenBit);
-  EXPECT_EQ(ostravel.frameTimeoutMs, 1800);
+  EXPECT_EQ(ostravel.frameTimeoutMs, 1000) << "the new camera exposes 10 ms";
   int32_t depth = 0;
   Altaircam_get_Option(altairControlOpenCamera(), ALTAIRCAM_OPTION_BITDEPTH, &depth);
   EXPECT_EQ(depth, 1) << "the new camera delivers 16-bit samples";
@@ -928,13 +931,11 @@ TEST_F(Ostravel, ModelFlagsReadAsNoneWhenNoEnumerationFilledTheRecord) {
   EXPECT_EQ(NATIVE(libIsUSB3), JNI_FALSE);
   EXPECT_FLOAT_EQ(NATIVE(libGetTemp), 0.0f);
   EXPECT_EQ(text(NATIVE(libGetCameraModel)), "");
-  // A later, shorter list no longer describes index 1.
-  NATIVE(libNumberCams);
-  EXPECT_EQ(NATIVE(libIsColorCam), JNI_TRUE);
-  AltairControlCamera one = cameraWith(L"Only", 0);
-  altairControlSetCameras(&one, 1);
+  // A later enumeration describes other cameras, not the one opened before it.
   NATIVE(libNumberCams);
   EXPECT_EQ(NATIVE(libIsColorCam), JNI_FALSE);
+  ASSERT_EQ(NATIVE(libInitCam, kColour), 0);
+  EXPECT_EQ(NATIVE(libIsColorCam), JNI_TRUE);
 }
 
 TEST_F(Ostravel, GuidePulseGoesToSdkUnchangedAndSdkTimesIt) {
