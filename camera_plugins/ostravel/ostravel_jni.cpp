@@ -429,9 +429,9 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libSetValue(JNIEnv*, 
       break;
     case 3:
     case 4: {
-      // Kept only once the camera took it, so that a refused entry does not travel again with
-      // the next change of the other one.
-      // The other two entries are the camera's own, read first where the open could not.
+      // The other two entries go as the camera has them: read first where the open could not,
+      // and nothing is written while they cannot be read. The triple is kept only once the
+      // camera took it, so that a refused entry does not travel again with the next change.
       if (!ostravel.whiteBalanceKnown && !readWhiteBalance()) return kFailure;
       int32_t gains[3];
       std::memcpy(gains, ostravel.whiteBalanceGains, sizeof gains);
