@@ -20,8 +20,9 @@ bool allocImageBuffer(JNIEnv* env, jobject obj) {
   logMessage(env, obj, "Allocating image buffer");
   ostravel.imageBuffer.reset();
   const int64_t bytes = int64_t{ostravel.maxWidth} * ostravel.maxHeight * (ostravel.sixteenBit ? 2 : 1);
-  // A size that a 32-bit count cannot hold is no buffer at all, never a wrapped small one.
-  const bool representable = bytes >= 0 && bytes <= INT32_MAX;
+  // A size that a 32-bit count cannot hold is no buffer at all, never a wrapped small one; nor is
+  // the size of a camera whose frames are not known, since a held buffer lets frames through.
+  const bool representable = frameGeometryKnown() && bytes > 0 && bytes <= INT32_MAX;
   ostravel.frameSize = representable ? static_cast<int32_t>(bytes) : 0;
   logMessageWithValue(env, obj, "buffer size: ", ostravel.frameSize);
   if (!representable) return false;
@@ -83,20 +84,30 @@ int32_t enumerateDevices() {
   return static_cast<int32_t>(count);
 }
 
+void takeModelFlags(int32_t index) {
+  const bool listed =
+      index >= 0 && index < ostravel.deviceCount && ostravel.deviceList[index].model != nullptr;
+  ostravel.cameraFlagsKnown = listed;
+  ostravel.cameraFlags = listed ? static_cast<uint32_t>(ostravel.deviceList[index].model->flag) : 0;
+}
+
 uint32_t modelFlags() {
-  const int32_t i = ostravel.cameraIndex;
-  if (i < 0 || i >= ostravel.deviceCount || ostravel.deviceList[i].model == nullptr) return 0;
-  return static_cast<uint32_t>(ostravel.deviceList[i].model->flag);
+  return ostravel.cameraFlags;
+}
+
+bool frameGeometryKnown() {
+  return ostravel.rawSamples && ostravel.maxWidth > 0 && ostravel.maxHeight > 0;
 }
 
 int64_t expectedFrameBytes() {
-  const bool region = ostravel.clipOnThisCamera && ostravel.clipWidth > 0 && ostravel.clipHeight > 0;
+  const bool region = ostravel.clipWidth > 0 && ostravel.clipHeight > 0;
   const int64_t pixels = region ? int64_t{ostravel.clipWidth} * ostravel.clipHeight
                                 : int64_t{ostravel.maxWidth} * ostravel.maxHeight;
   return pixels * (ostravel.sixteenBit ? 2 : 1);
 }
 
-int32_t frameTimeoutFor(int32_t exposureUs) {
-  const int32_t twice = exposureUs / 1000 * 2;
-  return twice < 1000 ? 1000 : twice;
+int32_t frameTimeoutFor(uint32_t exposureUs) {
+  // As the SDK took it: at most 2^32 us, so twice the milliseconds still fits 32 bits.
+  const int32_t twice = static_cast<int32_t>(exposureUs / 1000 * 2);
+  return twice < kInitialFrameTimeoutMs ? kInitialFrameTimeoutMs : twice;
 }

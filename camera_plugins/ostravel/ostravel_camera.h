@@ -28,6 +28,7 @@ constexpr uint32_t kEventImage = 4;
 constexpr AltaircamResult kWaitTimedOut = static_cast<AltaircamResult>(0x8001011Fu);
 
 constexpr int32_t kDeviceRoom = ALTAIRCAM_MAX;
+constexpr int32_t kInitialFrameTimeoutMs = 1000;
 constexpr size_t kModelNameBytes = 100;  // with its terminator
 constexpr size_t kCameraListBytes = 500;
 
@@ -38,17 +39,23 @@ struct OstravelState {
   HAltaircam cameraHandle = nullptr;
   int32_t maxWidth = 0;
   int32_t maxHeight = 0;
+  // The model flags of the device record that the last open found at its index: every later
+  // enumeration rewrites deviceList, but not the open camera.
+  uint32_t cameraFlags = 0;
+  bool cameraFlagsKnown = false;
+  // Raw samples were switched on at the open: only then do the camera's frames have the size that
+  // the plug-in computes from its sizes and sample depth.
+  bool rawSamples = false;
   int32_t clipWidth = 0;
   int32_t clipHeight = 0;
-  // The region that the open camera was given; a region kept from an earlier camera does not
-  // describe the frames the SDK writes now.
-  bool clipOnThisCamera = false;
   int32_t whiteBalanceGains[3] = {0, 0, 0};
+  // False until the open camera's own triple was read: a change of one entry then reads it first.
+  bool whiteBalanceKnown = false;
   bool sixteenBit = false;
   int32_t frameSize = 0;
   std::unique_ptr<uint8_t[]> imageBuffer;
   char modelName[kModelNameBytes] = {};
-  int32_t frameTimeoutMs = 1000;
+  int32_t frameTimeoutMs = kInitialFrameTimeoutMs;
 };
 
 extern OstravelState ostravel;
@@ -59,7 +66,7 @@ extern std::atomic<bool> frameReady;
 void onCameraEvent(uint32_t event, void* context);
 
 // Logs, sizes and remakes imageBuffer from the maximum size and sample depth; false when the
-// block could not be made.
+// block could not be made, or when the open camera's frame size is not known.
 bool allocImageBuffer(JNIEnv* env, jobject obj);
 
 // Converts a display name (at most 64 wide characters) into a multibyte text of at most room - 1
@@ -71,14 +78,21 @@ size_t convertDisplayName(const wchar_t* name, char* out, size_t room);
 // Runs Altaircam_EnumV2 into deviceList; gives the SDK's count.
 int32_t enumerateDevices();
 
-// The model flag word's low 32 bits of the device record at cameraIndex, 0 when no enumeration
-// filled that record.
+// Takes the model flags of the device record at index, as the last enumeration left it, for the
+// camera being opened; unknown (all clear) when no enumeration filled that record.
+void takeModelFlags(int32_t index);
+
+// The model flag word's low 32 bits of the open (or last opened) camera, 0 while unknown.
 uint32_t modelFlags();
 
-// Bytes of one frame: the region of the open camera (the maximum size while it has none) times
-// 1 or 2 bytes per sample.
+// True when the camera's frames have a known, non-empty size: the resolution was read and raw
+// samples are on.
+bool frameGeometryKnown();
+
+// Bytes of one frame: the region of the open camera (the maximum size while the region is empty)
+// times 1 or 2 bytes per sample.
 int64_t expectedFrameBytes();
 
 // The frame wait time-out for an exposure in microseconds: twice the whole milliseconds, at
 // least 1000.
-int32_t frameTimeoutFor(int32_t exposureUs);
+int32_t frameTimeoutFor(uint32_t exposureUs);

@@ -51,6 +51,7 @@ bool readWhiteBalance() {
   int32_t gains[3] = {0, 0, 0};
   if (failed(Altaircam_get_WhiteBalanceGain(ostravel.cameraHandle, gains))) return false;
   std::memcpy(ostravel.whiteBalanceGains, gains, sizeof gains);
+  ostravel.whiteBalanceKnown = true;
   return true;
 }
 
@@ -169,18 +170,24 @@ JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_AltairCam_libCamNames(JNIEnv
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libInitCam(JNIEnv* env, jobject obj, jint index) {
-  // The earlier camera's sizes and buffer describe none of this camera's frames: until this open
-  // succeeds, a frame request finds no buffer and is refused before the SDK could overrun an
-  // array sized for the earlier camera.
+  // Nothing of the earlier camera describes this one: until this open has read them, sizes,
+  // region, model flags, white balance and frame time-out read as unknown or initial, and a frame
+  // request finds no buffer and is refused before the SDK could overrun the host's array.
   ostravel.maxWidth = 0;
   ostravel.maxHeight = 0;
+  ostravel.clipWidth = 0;
+  ostravel.clipHeight = 0;
+  ostravel.rawSamples = false;
   ostravel.frameSize = 0;
   ostravel.imageBuffer.reset();
-  ostravel.clipOnThisCamera = false;
+  ostravel.whiteBalanceKnown = false;
+  ostravel.frameTimeoutMs = kInitialFrameTimeoutMs;
+  ostravel.modelName[0] = '\0';
   // A camera still held is released as libCloseCam would: its handle is about to be replaced, and
   // left open it would keep its fan and pull mode running for the rest of the process.
   releaseCamera();
   ostravel.cameraIndex = index;
+  takeModelFlags(index);
   ostravel.cameraHandle = Altaircam_OpenByIndex(static_cast<uint32_t>(index));
   if (ostravel.cameraHandle == nullptr) {
     logMessage(env, obj, "could not init camera");
@@ -195,10 +202,14 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libInitCam(JNIEnv* en
   }
   ostravel.maxWidth = width;
   ostravel.maxHeight = height;
+  // A newly opened camera delivers its whole sensor until libSetClip.
+  ostravel.clipWidth = width;
+  ostravel.clipHeight = height;
   if (failed(Altaircam_put_Option(h, kOptionRaw, 1))) {
     logMessage(env, obj, "could not set RAW mode");
     return kFailure;
   }
+  ostravel.rawSamples = true;
   if (failed(Altaircam_put_AutoExpoEnable(h, 0))) logMessage(env, obj, "could not disable autooexposure");
   if (failed(Altaircam_put_Option(h, kOptionFan, 1))) logMessage(env, obj, "could not enable fan");
   // A kept 16-bit mode must reach the new camera, which starts in 8 bits: otherwise it would fill
@@ -208,11 +219,13 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libInitCam(JNIEnv* en
     logMessage(env, obj, "Could not allocate image buffer");
     return kFailure;
   }
+  // The wait follows this camera's exposure, and a white-balance change keeps its other entries.
+  uint32_t exposureUs = 0;
+  if (!failed(Altaircam_get_ExpoTime(h, &exposureUs))) ostravel.frameTimeoutMs = frameTimeoutFor(exposureUs);
+  readWhiteBalance();
   const bool listed = index >= 0 && index < ostravel.deviceCount;
   if (listed) {
     convertDisplayName(ostravel.deviceList[index].displayName, ostravel.modelName, sizeof ostravel.modelName);
-  } else {
-    ostravel.modelName[0] = '\0';  // no enumeration described this camera
   }
   return kSuccess;
 }
@@ -234,7 +247,6 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libSetClip(JNIEnv* en
   }
   ostravel.clipWidth = width;
   ostravel.clipHeight = height;
-  ostravel.clipOnThisCamera = true;
   return kSuccess;
 }
 
@@ -252,10 +264,13 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libEnableBinning(JNIE
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libSetVideoMode(JNIEnv* env, jobject obj,
                                                                            jint mode) {
   if (!cameraOpen()) return kFailure;
+  const bool before = ostravel.sixteenBit;
   if (!sendSampleDepth(env, obj, mode == 2)) return kFailure;
   ostravel.sixteenBit = mode == 2;
   if (!allocImageBuffer(env, obj)) {
     logMessage(env, obj, "Could not allocate image buffer");
+    // The change is refused as a whole: the camera goes back to the depth the plug-in had.
+    if (ostravel.sixteenBit != before && sendSampleDepth(env, obj, before)) ostravel.sixteenBit = before;
     return kFailure;
   }
   return kSuccess;
@@ -309,7 +324,9 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libAcquireSingleFrame
   }
   jbyte* data = array.pin(useArrayElements != JNI_FALSE);
   if (data == nullptr) return kFailure;  // "invalid memory" is logged
-  if (ostravel.imageBuffer == nullptr) {
+  // Without a buffer, or while the camera's frame size is not known, the SDK's frame could be
+  // larger than the array: no SDK call may write into it.
+  if (ostravel.imageBuffer == nullptr || !frameGeometryKnown()) {
     array.release();
     logMessage(env, obj, "invalid memory");
     return kFailure;
@@ -405,15 +422,17 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libSetValue(JNIEnv*, 
       break;
     case 1:
       result = Altaircam_put_ExpoTime(h, static_cast<uint32_t>(value));
-      if (!failed(result)) ostravel.frameTimeoutMs = frameTimeoutFor(value);
+      if (!failed(result)) ostravel.frameTimeoutMs = frameTimeoutFor(static_cast<uint32_t>(value));
       break;
     case 2:
       result = Altaircam_put_Gamma(h, value);
       break;
     case 3:
     case 4: {
-      // Kept only once the camera took it, so that a refused entry does not travel again with
-      // the next change of the other one.
+      // The other two entries go as the camera has them: read first where the open could not,
+      // and nothing is written while they cannot be read. The triple is kept only once the
+      // camera took it, so that a refused entry does not travel again with the next change.
+      if (!ostravel.whiteBalanceKnown && !readWhiteBalance()) return kFailure;
       int32_t gains[3];
       std::memcpy(gains, ostravel.whiteBalanceGains, sizeof gains);
       gains[id == 3 ? 0 : 2] = value;
@@ -437,6 +456,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libSetValue(JNIEnv*, 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libPulseGuide(JNIEnv*, jobject, jint direction,
                                                                          jint durationMs) {
   if (!cameraOpen()) return kFailure;
+  // A negative length would reach the SDK as a pulse of weeks.
+  if (durationMs < 0) return kFailure;
   // The SDK times the pulse itself.
   return Altaircam_ST4PlusGuide(ostravel.cameraHandle, static_cast<uint32_t>(direction),
                                 static_cast<uint32_t>(durationMs));
@@ -464,9 +485,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libBayerPattern(JNIEn
 }
 
 JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_AltairCam_libIsColorCam(JNIEnv*, jobject) {
-  const int32_t i = ostravel.cameraIndex;
-  const bool known = i >= 0 && i < ostravel.deviceCount && ostravel.deviceList[i].model != nullptr;
-  return known && (modelFlags() & kFlagMono) == 0 ? JNI_TRUE : JNI_FALSE;
+  return ostravel.cameraFlagsKnown && (modelFlags() & kFlagMono) == 0 ? JNI_TRUE : JNI_FALSE;
 }
 
 JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_AltairCam_libIsUSB3(JNIEnv*, jobject) {

@@ -20,6 +20,7 @@ typedef struct AltairControlCamera {
   int32_t maxBitDepth; /* 8 to 16: the sample depth with option 6 */
   int32_t maxSpeed;
   int16_t temperatureTenths; /* what Altaircam_get_Temperature reports, with ALTAIRCAM_FLAG_GETTEMPERATURE */
+  uint32_t exposureUs;       /* the exposure in force when the camera is opened; 0: the default 10 ms */
 } AltairControlCamera;
 
 /* Back to the state at load: closes every open camera (ending its pull mode), the default camera

@@ -211,7 +211,8 @@ HAltaircam Altaircam_OpenByIndex(uint32_t index) {
   }
   c->roiWidth = static_cast<uint32_t>(cfg.maxWidth);
   c->roiHeight = static_cast<uint32_t>(cfg.maxHeight);
-  c->exposureUs = kExposureDefaultUs;
+  c->exposureUs = cfg.exposureUs != 0 ? std::min(std::max(cfg.exposureUs, kExposureMinUs), kExposureMaxUs)
+                                      : kExposureDefaultUs;
   c->gain = kGainDefault;
   std::lock_guard<std::mutex> lock(state().mutex);
   state().open.push_back(c);

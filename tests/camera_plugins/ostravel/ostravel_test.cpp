@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <clocale>
 #include <cstring>
 #include <functional>
@@ -161,9 +163,10 @@ TEST_F(Ostravel, OpeningSetsRawModeAutoExposureOffFanOnAndMakesFrameBuffer) {
   NATIVE(libNumberCams);
   altairControlClearJournal();
   ASSERT_EQ(NATIVE(libInitCam, kColour), 0);
-  const std::vector<std::string> calls = {"Altaircam_OpenByIndex 1", "Altaircam_get_Resolution 0",
-                                          "Altaircam_put_Option 4 1", "Altaircam_put_AutoExpoEnable 0",
-                                          "Altaircam_put_Option 7 1"};
+  const std::vector<std::string> calls = {"Altaircam_OpenByIndex 1",       "Altaircam_get_Resolution 0",
+                                          "Altaircam_put_Option 4 1",      "Altaircam_put_AutoExpoEnable 0",
+                                          "Altaircam_put_Option 7 1",      "Altaircam_get_ExpoTime",
+                                          "Altaircam_get_WhiteBalanceGain"};
   EXPECT_EQ(sdkJournal(), calls);
   ASSERT_EQ(jvm.logs().size(), 2u);
   EXPECT_EQ(jvm.logs()[0].text, "Allocating image buffer");
@@ -172,7 +175,8 @@ TEST_F(Ostravel, OpeningSetsRawModeAutoExposureOffFanOnAndMakesFrameBuffer) {
   EXPECT_EQ(jvm.logs()[1].intValue, 1920 * 1080);
   EXPECT_EQ(NATIVE(libGetMaxWidth), 1920);
   EXPECT_EQ(NATIVE(libGetMaxHeight), 1080);
-  EXPECT_EQ(NATIVE(libGetWidth), 0) << "no region yet";
+  EXPECT_EQ(NATIVE(libGetWidth), 1920) << "the whole sensor until a region is set";
+  EXPECT_EQ(NATIVE(libGetHeight), 1080);
   EXPECT_EQ(ostravel.frameSize, 1920 * 1080);
   EXPECT_TRUE(ostravel.imageBuffer != nullptr);
 
@@ -268,7 +272,7 @@ TEST_F(Ostravel, ClosingSwitchesFanOffClosesAndDropsBufferEvenWhenFanRefuses) {
   EXPECT_TRUE(jvm.logs().empty());
 }
 
-TEST_F(Ostravel, OpeningKeepsSettingsOfEarlierCameraAndSendsTheKeptSixteenBitMode) {
+TEST_F(Ostravel, OpeningSendsTheKeptSixteenBitModeAndTakesRegionAndExposureOfTheNewCamera) {
   open(kColour);
   ASSERT_EQ(NATIVE(libSetClip, 0, 0, 64, 32), 0);
   ASSERT_EQ(NATIVE(libSetVideoMode, 2), 0);
@@ -279,15 +283,16 @@ TEST_F(Ostravel, OpeningKeepsSettingsOfEarlierCameraAndSendsTheKeptSixteenBitMod
   EXPECT_EQ(sdkJournal(),
             (std::vector<std::string>{"Altaircam_OpenByIndex 0", "Altaircam_get_Resolution 0",
                                       "Altaircam_put_Option 4 1", "Altaircam_put_AutoExpoEnable 0",
-                                      "Altaircam_put_Option 7 1", "Altaircam_put_Option 6 1"}))
+                                      "Altaircam_put_Option 7 1", "Altaircam_put_Option 6 1",
+                                      "Altaircam_get_ExpoTime", "Altaircam_get_WhiteBalanceGain"}))
       << "the sample depth is sent before the buffer is sized";
   EXPECT_EQ(plugintest::hostLog(jvm),
             (std::vector<std::string>{"could not enable fan", "Allocating image buffer",
                                       "buffer size: |" + std::to_string(1280 * 960 * 2)}));
-  EXPECT_EQ(NATIVE(libGetWidth), 64);
-  EXPECT_EQ(NATIVE(libGetHeight), 32);
+  EXPECT_EQ(NATIVE(libGetWidth), 1280) << "the new camera's whole sensor";
+  EXPECT_EQ(NATIVE(libGetHeight), 960);
   EXPECT_TRUE(ostravel.sixteenBit);
-  EXPECT_EQ(ostravel.frameTimeoutMs, 1800);
+  EXPECT_EQ(ostravel.frameTimeoutMs, 1000) << "the new camera exposes 10 ms";
   int32_t depth = 0;
   Altaircam_get_Option(altairControlOpenCamera(), ALTAIRCAM_OPTION_BITDEPTH, &depth);
   EXPECT_EQ(depth, 1) << "the new camera delivers 16-bit samples";
@@ -928,13 +933,11 @@ TEST_F(Ostravel, ModelFlagsReadAsNoneWhenNoEnumerationFilledTheRecord) {
   EXPECT_EQ(NATIVE(libIsUSB3), JNI_FALSE);
   EXPECT_FLOAT_EQ(NATIVE(libGetTemp), 0.0f);
   EXPECT_EQ(text(NATIVE(libGetCameraModel)), "");
-  // A later, shorter list no longer describes index 1.
-  NATIVE(libNumberCams);
-  EXPECT_EQ(NATIVE(libIsColorCam), JNI_TRUE);
-  AltairControlCamera one = cameraWith(L"Only", 0);
-  altairControlSetCameras(&one, 1);
+  // A later enumeration describes other cameras, not the one opened before it.
   NATIVE(libNumberCams);
   EXPECT_EQ(NATIVE(libIsColorCam), JNI_FALSE);
+  ASSERT_EQ(NATIVE(libInitCam, kColour), 0);
+  EXPECT_EQ(NATIVE(libIsColorCam), JNI_TRUE);
 }
 
 TEST_F(Ostravel, GuidePulseGoesToSdkUnchangedAndSdkTimesIt) {
@@ -1012,5 +1015,260 @@ TEST_F(Ostravel, RefusedExposureWithoutCameraLeavesFrameTimeout) {
   EXPECT_EQ(NATIVE(libSetValue, 1, 900000), 3);
   EXPECT_EQ(ostravel.frameTimeoutMs, 1000);
 }
+
+// ---- What an open believes, and what a frame may fill ----
+
+// An open that fails once the SDK has opened the camera leaves a camera whose frames the plug-in
+// cannot size: no later call gives it a buffer, and no frame request reaches the SDK's wait, which
+// would write a whole frame into the host's array whatever its length.
+struct UnknownFrameSize {
+  const char* what;
+  const char* function;  // SDK function to fail once at the open, or nullptr
+  int32_t option;        // option of Altaircam_put_Option to fail once at the open, or -1
+  jint mode;             // the libSetVideoMode that follows
+  size_t arrayBytes;     // the host's array
+};
+
+class OstravelUnknownFrameSize : public Ostravel, public ::testing::WithParamInterface<UnknownFrameSize> {};
+
+TEST_P(OstravelUnknownFrameSize, MakesNoBufferAndRefusesFramesBeforeTheSdkWritesIntoTheArray) {
+  const UnknownFrameSize& u = GetParam();
+  NATIVE(libNumberCams);
+  if (u.function != nullptr) altairControlFailCall(u.function, ALTAIRCAM_E_FAIL, 1);
+  if (u.option >= 0) altairControlFailOption(u.option, ALTAIRCAM_E_FAIL, 1);
+  ASSERT_EQ(NATIVE(libInitCam, kColour), 3);
+  forget();
+
+  EXPECT_EQ(NATIVE(libSetVideoMode, u.mode), 3);
+  EXPECT_EQ(jvm.logTexts(), (std::vector<std::string>{"Allocating image buffer",
+                                                      "buffer size: ", "Could not allocate image buffer"}));
+  EXPECT_TRUE(ostravel.imageBuffer == nullptr);
+  const std::vector<std::string> depthCalls =
+      u.mode == 2 ? std::vector<std::string>{"Altaircam_put_Option 6 1", "Altaircam_put_Option 6 0"}
+                  : std::vector<std::string>{"Altaircam_put_Option 6 0"};
+  EXPECT_EQ(sdkCalls("Altaircam_put_Option 6"), depthCalls) << "a refused change of depth is written back";
+  int32_t depth = -1;
+  Altaircam_get_Option(altairControlOpenCamera(), ALTAIRCAM_OPTION_BITDEPTH, &depth);
+  EXPECT_EQ(depth, 0);
+  EXPECT_FALSE(ostravel.sixteenBit) << "plug-in and camera agree";
+
+  ASSERT_EQ(NATIVE(libStartAcquisition), 0);
+  ASSERT_TRUE(waitFor([] { return altairControlFramesMade() > 0; }, 2000)) << "the camera delivers";
+  forget();
+  jbyteArray frame = jvm.newByteArray(u.arrayBytes, 0);
+  for (jboolean elements : {JNI_FALSE, JNI_TRUE}) {
+    EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, frame, 0, elements), 3);
+  }
+  EXPECT_EQ(jvm.logTexts(), (std::vector<std::string>{"invalid memory", "invalid memory"}));
+  EXPECT_TRUE(sdkCalls("Altaircam_WaitImageV3").empty());
+  const std::vector<jbyte>& bytes = jvm.bytes(frame);
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), jbyte{0}), static_cast<std::ptrdiff_t>(bytes.size()))
+      << "the array is untouched";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ostravel, OstravelUnknownFrameSize,
+    ::testing::Values(UnknownFrameSize{"NoMaxSizeThenEightBits", "Altaircam_get_Resolution", -1, 0, 64},
+                      UnknownFrameSize{"NoMaxSizeThenSixteenBits", "Altaircam_get_Resolution", -1, 2, 64},
+                      // Without raw mode the camera sends 8-bit grey, half of what a 16-bit array holds.
+                      UnknownFrameSize{"NoRawModeThenSixteenBits", nullptr, ALTAIRCAM_OPTION_RAW, 2,
+                                       1920 * 1080 * 2}),
+    [](const ::testing::TestParamInfo<UnknownFrameSize>& info) { return std::string(info.param.what); });
+
+// The white-balance triple written with a change of one entry is the open camera's own, never the
+// one an earlier camera left.
+struct WhiteBalanceAtOpen {
+  const char* what;
+  int32_t readFailures;  // failing reads of the triple from the open on (-1: all)
+  bool cameraHoldsOwn;   // the new camera holds 5, 6, 7 when the host changes an entry
+  jint result;
+  std::vector<std::string> calls;  // the SDK calls of the change
+  int32_t cameraAfter[3];
+};
+
+class OstravelWhiteBalanceAtOpen : public Ostravel,
+                                   public ::testing::WithParamInterface<WhiteBalanceAtOpen> {};
+
+TEST_P(OstravelWhiteBalanceAtOpen, ChangeOfOneEntryKeepsTheOtherTwoAsTheCameraHasThem) {
+  const WhiteBalanceAtOpen& w = GetParam();
+  AltairControlCamera cams[2] = {cameraWith(L"First Colour", ALTAIRCAM_FLAG_USB30 | ALTAIRCAM_FLAG_FAN),
+                                 cameraWith(L"Second Colour", ALTAIRCAM_FLAG_USB30 | ALTAIRCAM_FLAG_FAN)};
+  altairControlSetCameras(cams, 2);
+  open(0);
+  ASSERT_EQ(NATIVE(libSetValue, 3, 20), 0);
+  ASSERT_EQ(NATIVE(libSetValue, 4, 50), 0);
+  NATIVE(libCloseCam);
+  if (w.readFailures != 0)
+    altairControlFailCall("Altaircam_get_WhiteBalanceGain", ALTAIRCAM_E_FAIL, w.readFailures);
+  ASSERT_EQ(NATIVE(libInitCam, 1), 0);
+  HAltaircam h = altairControlOpenCamera();
+  const int32_t own[3] = {5, 6, 7};
+  if (w.cameraHoldsOwn) {
+    ASSERT_EQ(Altaircam_put_WhiteBalanceGain(h, own), 0);
+  }
+  forget();
+
+  EXPECT_EQ(NATIVE(libSetValue, 3, 10), w.result);
+  EXPECT_EQ(sdkJournal(), w.calls);
+  altairControlClearFailures();
+  int32_t gains[3] = {-1, -1, -1};
+  ASSERT_EQ(Altaircam_get_WhiteBalanceGain(h, gains), 0);
+  EXPECT_EQ(std::vector<int32_t>(gains, gains + 3), std::vector<int32_t>(w.cameraAfter, w.cameraAfter + 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ostravel, OstravelWhiteBalanceAtOpen,
+    ::testing::Values(
+        WhiteBalanceAtOpen{"ReadAtOpen", 0, false, 0, {"Altaircam_put_WhiteBalanceGain 10 0 0"}, {10, 0, 0}},
+        WhiteBalanceAtOpen{"UnreadAtOpenIsReadBeforeTheChange",
+                           1,
+                           true,
+                           0,
+                           {"Altaircam_get_WhiteBalanceGain", "Altaircam_put_WhiteBalanceGain 10 6 7"},
+                           {10, 6, 7}},
+        WhiteBalanceAtOpen{
+            "UnreadableIsNotWritten", -1, false, 3, {"Altaircam_get_WhiteBalanceGain"}, {0, 0, 0}}),
+    [](const ::testing::TestParamInfo<WhiteBalanceAtOpen>& info) { return std::string(info.param.what); });
+
+// A region set on an earlier camera: the newly opened one reports its whole sensor, and an array
+// sized from what it reports is filled to its last row.
+struct RegionAtOpen {
+  const char* what;
+  jint width;  // the earlier camera's region
+  jint height;
+};
+
+class OstravelRegionAtOpen : public Ostravel, public ::testing::WithParamInterface<RegionAtOpen> {};
+
+TEST_P(OstravelRegionAtOpen, NewCameraReportsItsWholeSensorAndFillsAnArrayOfThatSize) {
+  open(kColour);
+  ASSERT_EQ(NATIVE(libSetClip, 0, 0, GetParam().width, GetParam().height), 0);
+  NATIVE(libCloseCam);
+  open(kMono);
+  EXPECT_EQ(NATIVE(libGetWidth), 1280);
+  EXPECT_EQ(NATIVE(libGetHeight), 960);
+  ASSERT_EQ(NATIVE(libStartAcquisition), 0);
+  const jint width = NATIVE(libGetWidth);
+  jbyteArray frame = jvm.newByteArray(static_cast<size_t>(width) * NATIVE(libGetHeight), 0);
+  EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, frame, 0, JNI_FALSE), 0);
+  const std::vector<jbyte>& bytes = jvm.bytes(frame);
+  ASSERT_GE(bytes.size(), static_cast<size_t>(width));
+  EXPECT_GT(std::count_if(bytes.end() - width, bytes.end(), [](jbyte b) { return b != 0; }), 0)
+      << "the last row holds the scene";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ostravel, OstravelRegionAtOpen,
+                         ::testing::Values(RegionAtOpen{"WholeSensorOfALargerCamera", 1920, 1080},
+                                           RegionAtOpen{"SmallRegion", 16, 16}),
+                         [](const ::testing::TestParamInfo<RegionAtOpen>& info) {
+                           return std::string(info.param.what);
+                         });
+
+// The open camera's model flags come from the list as it was at its open: later enumerations
+// describe the cameras present then, not the one that is open.
+struct FlagsAfterEnumeration {
+  const char* what;
+  int32_t index;
+  std::function<void(FakeJvm&)> enumerate;
+  bool colour;
+  bool usb3;
+  bool cooler;
+  float celsius;
+};
+
+class OstravelFlagsAfterEnumeration : public Ostravel,
+                                      public ::testing::WithParamInterface<FlagsAfterEnumeration> {};
+
+TEST_P(OstravelFlagsAfterEnumeration, OpenCameraKeepsItsOwn) {
+  const FlagsAfterEnumeration& f = GetParam();
+  open(f.index);
+  f.enumerate(jvm);
+  EXPECT_EQ(NATIVE(libIsColorCam) == JNI_TRUE, f.colour);
+  EXPECT_EQ(NATIVE(libIsUSB3) == JNI_TRUE, f.usb3);
+  EXPECT_EQ(NATIVE(libIsUSB3Camera) == JNI_TRUE, f.usb3);
+  EXPECT_EQ(NATIVE(libIsAvailable, 11) == JNI_TRUE, f.cooler);
+  EXPECT_FLOAT_EQ(NATIVE(libGetTemp), f.celsius);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ostravel, OstravelFlagsAfterEnumeration,
+    ::testing::Values(FlagsAfterEnumeration{"NewCameraListedFirst", kMono,
+                                            [](FakeJvm& jvm) {
+                                              AltairControlCamera cams[3];
+                                              altairControlDefaultCameras(cams + 1, 2);
+                                              cams[0] = cams[2];  // the colour camera, first
+                                              altairControlSetCameras(cams, 3);
+                                              EXPECT_EQ(NATIVE(libNumberCams), 3);
+                                            },
+                                            false, false, false, 0.0f},
+                      FlagsAfterEnumeration{"FailedLinkCheck", kColour,
+                                            [](FakeJvm& jvm) {
+                                              altairControlFailCall("Altaircam_EnumV2", ALTAIRCAM_E_FAIL, 1);
+                                              EXPECT_EQ(NATIVE(libCheckLink), 1);
+                                            },
+                                            true, true, true, 18.5f}),
+    [](const ::testing::TestParamInfo<FlagsAfterEnumeration>& info) { return std::string(info.param.what); });
+
+// The frame wait follows the exposure of the camera that is open, not of the one before it.
+struct TimeoutAtOpen {
+  const char* what;
+  uint32_t exposureUs;  // the new camera's exposure at its open (0: the SDK's 10 ms)
+  bool unreadable;      // its exposure cannot be read at the open
+  int32_t timeoutMs;
+};
+
+class OstravelTimeoutAtOpen : public Ostravel, public ::testing::WithParamInterface<TimeoutAtOpen> {};
+
+TEST_P(OstravelTimeoutAtOpen, FollowsTheNewCamerasExposure) {
+  const TimeoutAtOpen& t = GetParam();
+  AltairControlCamera cams[2];
+  altairControlDefaultCameras(cams, 2);
+  cams[kColour].exposureUs = t.exposureUs;
+  altairControlSetCameras(cams, 2);
+  open(kMono);
+  ASSERT_EQ(NATIVE(libSetValue, 1, 900000), 0);  // a wait of 1800 ms
+  NATIVE(libCloseCam);
+  if (t.unreadable) altairControlFailCall("Altaircam_get_ExpoTime", ALTAIRCAM_E_FAIL, 1);
+  ASSERT_EQ(NATIVE(libInitCam, kColour), 0);
+  ASSERT_EQ(NATIVE(libStartAcquisition), 0);
+  forget();
+  EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, jvm.newByteArray(1920 * 1080), 0, JNI_FALSE), 0);
+  EXPECT_EQ(sdkCalls("Altaircam_WaitImageV3"),
+            std::vector<std::string>{"Altaircam_WaitImageV3 " + std::to_string(t.timeoutMs) + " 0 8 0"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ostravel, OstravelTimeoutAtOpen,
+                         ::testing::Values(TimeoutAtOpen{"ThreeSecondExposure", 3000000, false, 6000},
+                                           TimeoutAtOpen{"TenMillisecondExposure", 0, false, 1000},
+                                           TimeoutAtOpen{"UnreadableExposure", 3000000, true, 1000}),
+                         [](const ::testing::TestParamInfo<TimeoutAtOpen>& info) {
+                           return std::string(info.param.what);
+                         });
+
+TEST_F(Ostravel, FailedOpenReportsNothingOfTheEarlierCamera) {
+  open(kColour);
+  ASSERT_EQ(NATIVE(libSetClip, 0, 0, 64, 32), 0);
+  altairControlFailCall("Altaircam_get_Resolution", ALTAIRCAM_E_FAIL, 1);
+  ASSERT_EQ(NATIVE(libInitCam, kMono), 3);
+  EXPECT_EQ(text(NATIVE(libGetCameraModel)), "") << "the earlier camera is closed";
+  EXPECT_EQ(NATIVE(libGetWidth), 0);
+  EXPECT_EQ(NATIVE(libGetHeight), 0);
+  EXPECT_EQ(NATIVE(libGetMaxWidth), 0);
+  EXPECT_EQ(NATIVE(libIsColorCam), JNI_FALSE) << "the flags of the mono camera's record";
+}
+
+class OstravelNegativePulse : public Ostravel, public ::testing::WithParamInterface<jint> {};
+
+TEST_P(OstravelNegativePulse, IsRefusedWithoutReachingTheSdk) {
+  open(kMono);
+  EXPECT_EQ(NATIVE(libPulseGuide, 0, GetParam()), 3);
+  EXPECT_TRUE(sdkCalls("Altaircam_ST4PlusGuide").empty());
+  EXPECT_EQ(altairControlPulseDirection(), -1) << "no pulse runs";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ostravel, OstravelNegativePulse, ::testing::Values(-1, INT32_MIN),
+                         [](const ::testing::TestParamInfo<jint>& info) {
+                           return info.param == -1 ? std::string("MinusOne") : std::string("Lowest");
+                         });
 
 }  // namespace
