@@ -26,6 +26,7 @@ struct KorrindelPlugin {
   static int32_t addColourCamera() {
     return pylonControlAddCamera("BaslerGigE", "aGX1920-40gc", 1920, 1200, 2);
   }
+  static void resetState() {}  // keeps pylon initialised, as the stand-in's reset does not
 };
 
 using KorrindelFixture = PylonFixture<KorrindelPlugin>;

@@ -48,12 +48,14 @@ using plugintest::hostLog;
 //
 // Plugin is a record of the plug-in's native methods that the fixture calls (checkLink,
 // initCam, closeCam, startAcquisition, stopAcquisition, enableLongExposureMode, getError), the
-// stand-in's index of the camera it opens (kFirstCamera) and addColourCamera, which puts a
-// colour camera of the plug-in's family into an emptied list and returns its index.
+// stand-in's index of the camera it opens (kFirstCamera), addColourCamera, which puts a
+// colour camera of the plug-in's family into an emptied list and returns its index, and
+// resetState, which brings what the plug-in keeps of the stand-in back to a fresh stand-in's.
 template <typename Plugin>
 class PylonFixture : public testing::Test {
  protected:
   void SetUp() override {
+    Plugin::resetState();
     pylonControlReset();
     pylonControlSetFrameIntervalMs(2.0);
     Plugin::enableLongExposureMode(env(), obj(), JNI_FALSE);
