@@ -1,29 +1,7 @@
 // Korrindel under the refusals both pylon plug-ins are tested with, and its own refused setters.
 #include "korrindel_fixture.h"
 
-namespace {
-
-// What the shared refusal tests call of Korrindel, and its first GigE camera.
-struct RefusalPlugin : KorrindelPlugin {
-  static constexpr auto setClip = &K(libSetClip);
-  static constexpr auto acquireSingleFrame = &K(libAcquireSingleFrame);
-  static constexpr auto getLostFrames = &K(libGetLostFrames);
-  static constexpr auto getMaxWidth = &K(libGetMaxWidth);
-  static constexpr auto enableBinning = &K(libEnableBinning);
-  static constexpr auto setVideoMode = &K(libSetVideoMode);
-  static constexpr auto setShutterRaw = &K(libSetShutterRaw);
-  static constexpr auto setGainRaw = &K(libSetGainRaw);
-  static constexpr auto enableLUT = &K(libEnableLUT);
-  static constexpr jint kSensorWidth = 1280;
-  static constexpr jint kSensorHeight = 1024;
-  static constexpr const char* kMono8 = "Mono8";
-  static constexpr const char* kDeepMono = "Mono16";
-  static constexpr const char* kExposureWrite = "ExposureTimeAbs.SetValue";
-  static constexpr const char* kGainWrite = "GainRaw.SetValue";
-  static constexpr const char* kOpenSetUpWrite = "RemoveLimits.SetValue";
-};
-
-}  // namespace
+using RefusalPlugin = KorrindelPlugin;
 
 #include "pylon_refusal_tests.h"
 

@@ -1,11 +1,11 @@
 // Tests both pylon plug-ins share: what the camera refuses leaves the camera, its grab and its region as they
 // were.
 //
-// Each plug-in's test file includes this once, after it defines RefusalPlugin: the fixture's
-// record of pylon_fixture.h with the further native methods named below, the sensor size of
-// its first camera (kSensorWidth, kSensorHeight), its mono format names for video modes 0 and
-// 2 (kMono8, kDeepMono), the calls behind its shutter and gain (kExposureWrite, kGainWrite) and
-// a write of its own set-up at opening (kOpenSetUpWrite).
+// Each plug-in's test file includes this once, after it names its record RefusalPlugin: the
+// fixture's record of pylon_fixture.h with the sensor size of its first camera (kSensorWidth,
+// kSensorHeight), its mono format names for video modes 0 and 2 (kMono8, kDeepMono), the calls
+// behind its shutter and gain (kExposureWrite, kGainWrite) and a write of its own set-up at
+// opening (kOpenSetUpWrite).
 #pragma once
 
 #include <gmock/gmock.h>
