@@ -153,6 +153,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, AfterARefusedOpen,
                                          RefusedOpen{"TriggerSetUp", "TriggerMode.SetValue"}),
                          [](const testing::TestParamInfo<RefusedOpen>& info) { return info.param.name; });
 
+// A close during acquisition whose step is refused once.
+struct RefusedClose {
+  const char* name;
+  const char* call;
+};
+
+class AfterARefusedClose : public Refusals, public testing::WithParamInterface<RefusedClose> {};
+
+TEST_P(AfterARefusedClose, TheDeviceIsLetGoOfAndTheNextOpenStartsTheCamera) {
+  open();
+  start(1);
+  pylonControlFailCall(GetParam().call, 2, "close refused", 0, 1);
+  RefusalPlugin::closeCam(env(), obj());
+  EXPECT_EQ("close refused", error());
+  EXPECT_EQ(0, pylonControlDevicesAlive());
+  ASSERT_EQ(0, RefusalPlugin::checkLink(env(), obj()));  // Halvesk's close ends pylon's initialisation
+  EXPECT_EQ(0, RefusalPlugin::initCam(env(), obj())) << error();
+  start(1);
+  expectWholeFrame(RefusalPlugin::kSensorWidth * RefusalPlugin::kSensorHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AfterARefusedClose,
+                         testing::Values(RefusedClose{"CancelGrab", "CancelGrab"},
+                                         RefusedClose{"GrabberClose", "StreamGrabber.Close"},
+                                         RefusedClose{"DeviceClose", "Close"}),
+                         [](const testing::TestParamInfo<RefusedClose>& info) { return info.param.name; });
+
 // A second start while the first one's grab serves frames.
 struct SecondStart {
   const char* name;
