@@ -65,16 +65,15 @@ struct Plugin {
 extern "C" {
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Halvesk_libCloseCam(JNIEnv*, jobject) {
-  guardedVoid(halvesk, [] {
-    const bool hadCamera = halvesk.camera.IsAttached();
-    closeCamera(halvesk);
-    // Ends one of the initialisations that this plug-in's libCheckLink left in force, and only
-    // such a one: pylon may serve other users in the process, which hold their own.
-    if (hadCamera && halvesk.pylonInitialisations > 0) {
-      --halvesk.pylonInitialisations;
-      Pylon::PylonTerminate(true);
-    }
-  });
+  const bool hadCamera = halvesk.camera.IsAttached();
+  guardedVoid(halvesk, [] { closeCamera(halvesk); });
+  // Ends one of the initialisations that this plug-in's libCheckLink left in force, and only
+  // such a one: pylon may serve other users in the process, which hold their own. A close that
+  // met a refusal has let go of the camera all the same.
+  if (hadCamera && halvesk.pylonInitialisations > 0) {
+    --halvesk.pylonInitialisations;
+    guardedVoid(halvesk, [] { Pylon::PylonTerminate(true); });
+  }
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Halvesk_libSetClip(JNIEnv* env, jobject obj, jint x, jint y,
@@ -88,14 +87,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Halvesk_libSetClip(JNIEnv* env,
     // Only logged: the host's values go to the camera unadjusted.
     logMessageWithValue(env, obj, "increment width", lowBits(camera.Width.GetInc()));
     logMessageWithValue(env, obj, "increment height", lowBits(camera.Height.GetInc()));
-    // Offsets first to 0, so that the new size fits whatever the old region was.
-    if (GenApi::IsWritable(camera.OffsetX)) camera.OffsetX.SetValue(0);
-    if (GenApi::IsWritable(camera.OffsetY)) camera.OffsetY.SetValue(0);
-    camera.Width.SetValue(width);
-    camera.Height.SetValue(height);
-    if (GenApi::IsWritable(camera.OffsetX)) camera.OffsetX.SetValue(x);
-    if (GenApi::IsWritable(camera.OffsetY)) camera.OffsetY.SetValue(y);
-    return kSuccess;
+    // Offsets only where the camera lets them be written.
+    return setRegion(halvesk, Region{x, y, width, height}, true);
   });
 }
 

@@ -84,16 +84,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Korrindel_libSetClip(JNIEnv* en
                                                                       jint y, jint width, jint height) {
   logMessageWithValue(env, obj, "set new image width", width);
   logMessageWithValue(env, obj, "set new image height", height);
-  return guarded(korrindel, kFailure, [&]() -> jint {
-    Pylon::CBaslerGigECamera& camera = korrindel.camera;
-    // Offsets first to 0, so that the new size fits whatever the old region was.
-    camera.OffsetX.SetValue(0);
-    camera.OffsetY.SetValue(0);
-    camera.Width.SetValue(width);
-    camera.Height.SetValue(height);
-    camera.OffsetX.SetValue(x);
-    camera.OffsetY.SetValue(y);
-    return kSuccess;
+  return guarded(korrindel, kFailure, [&] {
+    return setRegion(korrindel, Region{x, y, width, height}, false);
   });
 }
 

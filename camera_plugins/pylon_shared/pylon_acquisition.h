@@ -54,10 +54,36 @@ void endGrab(State& state) {
   state.grabStage = GrabStage::Idle;
 }
 
-// Attaches and opens the first camera of deviceClass and its stream grabber 0, logging each
-// step. False, with the reason in errorText, when there is no transport layer or no camera.
+// Closes the stream grabber and the device and lets go of both. A grab still prepared (an
+// acquisition never stopped, a failed start) is ended first, so that no buffer is registered
+// when the grabber closes, whatever its close would do with registrations; the blocks are
+// freed only after that. A refused step does not keep the later ones from running: the first
+// refusal is reported once the device has been let go of.
 template <typename State>
-bool openFirstCamera(State& state, JNIEnv* env, jobject obj, const char* deviceClass) {
+void closeCamera(State& state) {
+  FirstFailure failure;
+  if (state.grabStage != GrabStage::Idle) failure.attempt([&] { endGrab(state); });
+  failure.attempt([&] { state.streamGrabber.Close(); });
+  freeGrabBuffers(state);
+  failure.attempt([&] { state.camera.Close(); });
+  // Letting go of the device lets a later libInitCam open a camera again.
+  failure.attempt([&] { state.streamGrabber.Detach(); });
+  failure.attempt([&] { state.camera.DestroyDevice(); });
+  if (!state.camera.IsAttached()) {
+    // With the device gone no grabber is left to write into a block: the next camera starts
+    // from an empty record.
+    state.grabBuffers.clear();
+    state.grabStage = GrabStage::Idle;
+  }
+  failure.rethrow();
+}
+
+// Attaches and opens the first camera of deviceClass and its stream grabber 0, logging each
+// step, then runs setUp on it. False, with the reason in errorText, when there is no transport
+// layer or no camera. A step that fails once the device is made lets go of it again (closed,
+// detached, destroyed), so that the next open finds the camera free.
+template <typename State, typename SetUp>
+bool openFirstCamera(State& state, JNIEnv* env, jobject obj, const char* deviceClass, SetUp&& setUp) {
   Pylon::ITransportLayer* layer = Pylon::CTlFactory::GetInstance().CreateTl(deviceClass);
   if (layer == nullptr) {
     setErrorText(state, "No transport layer");
@@ -76,28 +102,19 @@ bool openFirstCamera(State& state, JNIEnv* env, jobject obj, const char* deviceC
     layer->DestroyDevice(device);  // refused: nobody else would ever let go of it
     throw;
   }
-  logMessage(env, obj, "open cam");
-  state.camera.Open(Pylon::AccessModeSet(Pylon::Stream) | Pylon::Control | Pylon::Event);
-  logMessage(env, obj, "init grabber");
-  state.streamGrabber.Attach(state.camera.GetStreamGrabber(0));
-  logMessage(env, obj, "open grabber");
-  state.streamGrabber.Open();
+  try {
+    logMessage(env, obj, "open cam");
+    state.camera.Open(Pylon::AccessModeSet(Pylon::Stream) | Pylon::Control | Pylon::Event);
+    logMessage(env, obj, "init grabber");
+    state.streamGrabber.Attach(state.camera.GetStreamGrabber(0));
+    logMessage(env, obj, "open grabber");
+    state.streamGrabber.Open();
+    setUp();
+  } catch (...) {
+    bestEffort([&] { closeCamera(state); });
+    throw;
+  }
   return true;
-}
-
-// Closes the stream grabber and the device and lets go of both. A grab still prepared (an
-// acquisition never stopped, a failed start) is ended first, so that no buffer is registered
-// when the grabber closes, whatever its close would do with registrations; the blocks are
-// freed only after that.
-template <typename State>
-void closeCamera(State& state) {
-  if (state.grabStage != GrabStage::Idle) endGrab(state);
-  state.streamGrabber.Close();
-  freeGrabBuffers(state);
-  state.camera.Close();
-  // Letting go of the device lets a later libInitCam open a camera again.
-  state.streamGrabber.Detach();
-  state.camera.DestroyDevice();
 }
 
 // Trigger on FrameStart (from Line1 in long-exposure mode, else off) and the matching exposure
@@ -122,22 +139,15 @@ void prepareFrameStartTrigger(State& state) {
                                                   : Exposure::ExposureMode_Timed);
 }
 
-// Acquisition and exposure mode for continuousAcquisition, and the stream grabber's buffer
-// limits for one frame's payload; returns that payload size in bytes.
+// Acquisition and exposure mode for continuous, and the stream grabber's buffer limits for one
+// frame's payload; returns that payload size in bytes.
 template <typename State>
-int64_t configureAcquisition(State& state) {
-  // A failed start left its grab prepared, perhaps with buffers registered and queued: end it
-  // first, as a prepared grabber takes neither new limits nor a second PrepareGrab.
-  if (state.grabStage == GrabStage::Prepared) {
-    endGrab(state);
-    freeGrabBuffers(state);
-  }
+int64_t configureAcquisition(State& state, jint continuous) {
   auto& camera = state.camera;
   using Acquisition = EnumOf<decltype(camera.AcquisitionMode)>;
   using Exposure = EnumOf<decltype(camera.ExposureMode)>;
-  camera.AcquisitionMode.SetValue(state.continuousAcquisition != 0
-                                      ? Acquisition::AcquisitionMode_Continuous
-                                      : Acquisition::AcquisitionMode_SingleFrame);
+  camera.AcquisitionMode.SetValue(continuous != 0 ? Acquisition::AcquisitionMode_Continuous
+                                                  : Acquisition::AcquisitionMode_SingleFrame);
   camera.ExposureMode.SetValue(state.longExposure ? Exposure::ExposureMode_TriggerWidth
                                                   : Exposure::ExposureMode_Timed);
   const int64_t payloadSize = camera.PayloadSize.GetValue();
@@ -149,7 +159,7 @@ int64_t configureAcquisition(State& state) {
 // Prepares the grab, registers and queues the grab buffers of payloadSize bytes each, and in
 // continuous mode starts the acquisition.
 template <typename State>
-void startGrabbing(State& state, int64_t payloadSize) {
+void startGrabbing(State& state, int64_t payloadSize, jint continuous) {
   auto& grabber = state.streamGrabber;
   grabber.PrepareGrab();
   state.grabStage = GrabStage::Prepared;
@@ -167,16 +177,39 @@ void startGrabbing(State& state, int64_t payloadSize) {
     state.grabBuffers.push_back(std::move(buffer));
   }
   for (const GrabBuffer& buffer : state.grabBuffers) grabber.QueueBuffer(buffer.handle);
-  if (state.continuousAcquisition != 0) state.camera.AcquisitionStart.Execute();
+  if (continuous != 0) state.camera.AcquisitionStart.Execute();
   state.grabStage = GrabStage::Running;
 }
 
 // Stops the acquisition, discards what the grabber still holds and releases the grab buffers.
+// A refused AcquisitionStop does not keep the grab, and its buffers, held: cancel, deregistration
+// and finish go on, and the refusal is reported after them. Whatever is refused, the grab serves
+// no more frames; what is left of it the next start, stop or close ends.
 template <typename State>
 void stopAcquisition(State& state) {
-  state.camera.AcquisitionStop.Execute();
-  endGrab(state);
+  if (state.grabStage == GrabStage::Running) state.grabStage = GrabStage::Prepared;
+  FirstFailure failure;
+  failure.attempt([&] { state.camera.AcquisitionStop.Execute(); });
+  failure.attempt([&] { endGrab(state); });
   freeGrabBuffers(state);
+  failure.rethrow();
+}
+
+// A start in continuous or single-frame mode: refused, before anything is written, while a grab
+// serves frames; a grab left over by a failed start or a refused stop is ended first, as a
+// prepared grabber takes neither new limits nor a second PrepareGrab. prepare is the trigger
+// set-up, beforeGrab what is set on the stream grabber beyond its buffer limits. The mode is
+// kept once the grab serves frames.
+template <typename State, typename Prepare, typename BeforeGrab>
+jint startAcquisition(State& state, jint continuous, Prepare&& prepare, BeforeGrab&& beforeGrab) {
+  if (refusedWhileAcquiring(state)) return kFailure;
+  if (state.grabStage == GrabStage::Prepared) stopAcquisition(state);
+  prepare();
+  const int64_t payloadSize = configureAcquisition(state, continuous);
+  beforeGrab();
+  startGrabbing(state, payloadSize, continuous);
+  state.continuousAcquisition = continuous;
+  return kSuccess;
 }
 
 // Copies one grabbed frame into the host's array, or counts it as lost.
@@ -204,9 +237,16 @@ void copyFrameToArray(State& state, JNIEnv* env, jobject obj, const Pylon::GrabR
 }
 
 // One frame request: waits for a result, copies a grabbed frame or counts a lost one, and
-// queues the buffer again. A wait that times out is not counted.
+// queues the buffer again. A wait that times out is not counted. With no grab serving frames
+// the request fails at once, with no SDK call.
 template <typename State>
 jint acquireFrame(State& state, JNIEnv* env, jobject obj, jbyteArray frame) {
+  // No grab to take a frame from: nothing to wait for, and a camera left acquiring with no
+  // buffer queued would refuse the next region or format.
+  if (state.grabStage != GrabStage::Running) {
+    setErrorText(state, "Acquisition is not running");
+    return kFailure;
+  }
   if (state.continuousAcquisition == 0) state.camera.AcquisitionStart.Execute();
   if (!state.streamGrabber.GetWaitObject().Wait(kFrameWaitMs)) return kSuccess;  // no frame: not counted
   Pylon::GrabResult result;

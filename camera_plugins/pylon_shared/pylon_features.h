@@ -29,10 +29,10 @@ auto bestBayer8Format(State& state) {
 }
 
 // Video modes 0 to 2: 8-bit raw Bayer in every mode on a colour camera, mono[mode] on a mono
-// one. Other modes leave the format alone.
+// one. Other modes leave the format alone, and so does a running acquisition.
 template <typename State, typename Format>
 void setVideoModeFormat(State& state, jint mode, const Format (&mono)[3]) {
-  if (mode < 0 || mode > 2) return;
+  if (mode < 0 || mode > 2 || refusedWhileAcquiring(state)) return;
   state.camera.PixelFormat.SetValue(isColourCamera(state) ? bestBayer8Format(state) : mono[mode]);
 }
 
@@ -74,12 +74,69 @@ bool reachProperty(State& state, jint id, jint lastId) {
   return true;
 }
 
-// Binning factor 2 both ways when on, else 1.
+// A region of interest: offsets and size.
+struct Region {
+  int64_t x, y, width, height;
+};
+
+// The region in force; an offset the camera does not let be read counts as 0.
+template <typename Camera>
+Region regionInForce(Camera& camera) {
+  auto offset = [](auto& feature) -> int64_t { return GenApi::IsReadable(feature) ? feature.GetValue() : 0; };
+  return Region{offset(camera.OffsetX), offset(camera.OffsetY), camera.Width.GetValue(),
+                camera.Height.GetValue()};
+}
+
+// Writes region in an order that every earlier region allows: offsets to 0, the size, then the
+// offsets, each with verification and unadjusted. With offsetsWhenWritable, an offset the
+// camera does not let be written is left alone.
+template <typename Camera>
+void writeRegion(Camera& camera, const Region& region, bool offsetsWhenWritable) {
+  auto writeOffset = [&](auto& feature, int64_t value) {
+    if (!offsetsWhenWritable || GenApi::IsWritable(feature)) feature.SetValue(value);
+  };
+  writeOffset(camera.OffsetX, 0);
+  writeOffset(camera.OffsetY, 0);
+  camera.Width.SetValue(region.width);
+  camera.Height.SetValue(region.height);
+  writeOffset(camera.OffsetX, region.x);
+  writeOffset(camera.OffsetY, region.y);
+}
+
+// The host's region, refused while an acquisition runs. A write the camera refuses part-way
+// brings back the region in force before, so that frames keep the size the host was told.
+template <typename State>
+jint setRegion(State& state, const Region& region, bool offsetsWhenWritable) {
+  if (refusedWhileAcquiring(state)) return kFailure;
+  auto& camera = state.camera;
+  const Region before = regionInForce(camera);
+  try {
+    writeRegion(camera, region, offsetsWhenWritable);
+  } catch (...) {
+    bestEffort([&] { writeRegion(camera, before, offsetsWhenWritable); });
+    throw;
+  }
+  return kSuccess;
+}
+
+// Binning factor 2 both ways when on, else 1. A refused vertical factor brings back the
+// horizontal one and the region that it made the camera shrink.
 template <typename State>
 void enableBinning(State& state, jboolean on) {
+  auto& camera = state.camera;
   const int64_t factor = on != JNI_FALSE ? 2 : 1;
-  state.camera.BinningHorizontal.SetValue(factor);
-  state.camera.BinningVertical.SetValue(factor);
+  const int64_t horizontal = camera.BinningHorizontal.GetValue();
+  const Region before = regionInForce(camera);
+  camera.BinningHorizontal.SetValue(factor);
+  try {
+    camera.BinningVertical.SetValue(factor);
+  } catch (...) {
+    bestEffort([&] {
+      camera.BinningHorizontal.SetValue(horizontal);
+      writeRegion(camera, before, true);
+    });
+    throw;
+  }
 }
 
 // Automatic exposure Continuous or Off, on cameras that have it.

@@ -87,12 +87,13 @@ JNIEXPORT jint JNICALL PYLON_NATIVE(libCheckLink)(JNIEnv* env, jobject obj) {
 JNIEXPORT jint JNICALL PYLON_NATIVE(libInitCam)(JNIEnv* env, jobject obj) {
   auto& state = Plugin::state();
   return guarded(state, kFailure, [&]() -> jint {
-    if (!openFirstCamera(state, env, obj, Plugin::kDeviceClass)) return kFailure;
-    logMessage(env, obj, "remove limits");
-    Plugin::afterOpen(env, obj);
-    logMessage(env, obj, "prepareAcquisition");
-    Plugin::prepareAcquisition();
-    return kSuccess;
+    const bool opened = openFirstCamera(state, env, obj, Plugin::kDeviceClass, [&] {
+      logMessage(env, obj, "remove limits");
+      Plugin::afterOpen(env, obj);
+      logMessage(env, obj, "prepareAcquisition");
+      Plugin::prepareAcquisition();
+    });
+    return opened ? kSuccess : kFailure;
   });
 }
 
@@ -100,13 +101,9 @@ JNIEXPORT jint JNICALL PYLON_NATIVE(libInitCam)(JNIEnv* env, jobject obj) {
 
 JNIEXPORT jint JNICALL PYLON_NATIVE(libStartAcquisition)(JNIEnv* env, jobject obj, jint continuous) {
   auto& state = Plugin::state();
-  return guarded(state, kFailure, [&]() -> jint {
-    state.continuousAcquisition = continuous;
-    Plugin::prepareAcquisition();
-    const int64_t payloadSize = configureAcquisition(state);
-    Plugin::beforeGrab(env, obj);
-    startGrabbing(state, payloadSize);
-    return kSuccess;
+  return guarded(state, kFailure, [&] {
+    return startAcquisition(
+        state, continuous, [] { Plugin::prepareAcquisition(); }, [&] { Plugin::beforeGrab(env, obj); });
   });
 }
 
@@ -155,6 +152,7 @@ JNIEXPORT jboolean JNICALL PYLON_NATIVE(libIsColorCam)(JNIEnv*, jobject) {
 JNIEXPORT jint JNICALL PYLON_NATIVE(libEnableBinning)(JNIEnv*, jobject, jboolean on) {
   auto& state = Plugin::state();
   return guarded(state, kFailure, [&]() -> jint {
+    if (refusedWhileAcquiring(state)) return kFailure;
     enableBinning(state, on);
     return kSuccess;
   });

@@ -28,8 +28,9 @@ struct GrabBuffer {
   Pylon::StreamBufferHandle handle = nullptr;
 };
 
-// Where the stream grabber's grab stands: not prepared; prepared by a start that has not
-// completed (a failed one); started.
+// Where the stream grabber's grab stands: not prepared; prepared but serving no frames (left
+// over by a failed start or a refused stop, for the next start, stop or close to end); serving
+// frames.
 enum class GrabStage { Idle, Prepared, Running };
 
 // A feature value as the host's int: truncated toward zero, held to the int's range (NaN: 0).

@@ -76,6 +76,46 @@ jint guardedChange(State& state, Body&& body) {
   });
 }
 
+// Runs steps that must each be tried, whatever an earlier one met, and keeps the first failure
+// to report once all have run: a refused step then holds nothing that the next call needs.
+class FirstFailure {
+ public:
+  template <typename Step>
+  void attempt(Step&& step) {
+    try {
+      step();
+    } catch (...) {
+      if (!failure_) failure_ = std::current_exception();
+    }
+  }
+  void rethrow() const {
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  std::exception_ptr failure_;
+};
+
+// A write-back after a refusal: when the camera refuses it too, the first refusal is what the
+// host hears of.
+template <typename Step>
+void bestEffort(Step&& step) {
+  FirstFailure ignored;
+  ignored.attempt(step);
+}
+
+// While a grab serves frames its buffers hold one payload of the region, binning and format in
+// force, and the grabber is set up for it: what would change them waits for the stop.
+constexpr const char* kAcquisitionRunning = "Acquisition is running: stop it first";
+
+// True, with kAcquisitionRunning in errorText, while a grab serves frames.
+template <typename State>
+bool refusedWhileAcquiring(State& state) {
+  if (state.grabStage != GrabStage::Running) return false;
+  setErrorText(state, kAcquisitionRunning);
+  return true;
+}
+
 // Initialises pylon, leaving one initialisation in force (counted in pylonInitialisations),
 // and looks for cameras of deviceClass: 0 one is reachable, 1 none ("No cam available"), 2 no
 // transport layer ("No transport layer"). With logSteps, each step is logged before it is

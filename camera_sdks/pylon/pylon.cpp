@@ -691,6 +691,19 @@ bool frameSourceReady(Camera& cam) {
   return cam.acquiring && cam.grabber.prepared && !cam.grabber.queue.empty() && !framesSuspended;
 }
 
+// The grabber may write into a registered block until its deregistration: every block still
+// registered is read and written back here, so that one freed too early shows under a
+// sanitizer although no frame completes into it.
+void touchRegistered(Pylon::StreamGrabberData& grabber) {
+  for (auto& entry : grabber.registered) {
+    const Pylon::Registered& block = entry.second;
+    if (block.size == 0) continue;
+    volatile uint8_t* bytes = static_cast<volatile uint8_t*>(block.buffer);
+    bytes[0] = bytes[0];
+    bytes[block.size - 1] = bytes[block.size - 1];
+  }
+}
+
 Camera* liveCamera(Pylon::DeviceData* device) {
   if (device == nullptr || device->camera == nullptr || !device->alive || device->camera->retired) {
     raise(1, "The device has been removed or destroyed");
@@ -1227,6 +1240,7 @@ const void* CPylonStreamGrabberProxy::DeregisterBuffer(StreamBufferHandle handle
   const uintptr_t h = reinterpret_cast<uintptr_t>(handle);
   enter("DeregisterBuffer " + std::to_string(h));
   grabberCamera(grabber_, "DeregisterBuffer");
+  touchRegistered(*grabber_);
   auto it = grabber_->registered.find(h);
   if (it == grabber_->registered.end()) raise(1, "DeregisterBuffer: unknown buffer handle");
   if (it->second.queued) raise(1, "DeregisterBuffer: the buffer is still queued");
@@ -1262,6 +1276,7 @@ bool CPylonStreamGrabberProxy::RetrieveResult(GrabResult& result) {
 void CPylonStreamGrabberProxy::CancelGrab() {
   enter("CancelGrab");
   grabberCamera(grabber_, "CancelGrab");
+  touchRegistered(*grabber_);
   if (!grabber_->prepared) return;  // nothing queued to cancel
   for (uintptr_t h : grabber_->queue) {
     Registered& buffer = grabber_->registered[h];

@@ -7,46 +7,13 @@
 #include <vector>
 
 #include "PylonIncludes.h"
-#include "halvesk_camera.h"
+#include "halvesk_fixture.h"
 #include "pylon_control.h"
-#include "pylon_fixture.h"
-#include "qx_brennovar_tessaly_Halvesk.h"
-
-// H(libInitCam) is Java_qx_brennovar_tessaly_Halvesk_libInitCam.
-#define H(method) Java_qx_brennovar_tessaly_Halvesk_##method
 
 using testing::ElementsAre;
 using testing::IsEmpty;
 
 namespace {
-
-// The camera Halvesk opens: the first USB camera, index 2 of the default list.
-constexpr int32_t kDefaultUsbMono = 2;
-
-// The native methods the fixture calls, and the USB cameras it opens.
-struct HalveskPlugin {
-  static constexpr auto checkLink = &H(libCheckLink);
-  static constexpr auto initCam = &H(libInitCam);
-  static constexpr auto closeCam = &H(libCloseCam);
-  static constexpr auto startAcquisition = &H(libStartAcquisition);
-  static constexpr auto stopAcquisition = &H(libStopAcquisition);
-  static constexpr auto enableLongExposureMode = &H(libEnableLongExposureMode);
-  static constexpr auto getError = &H(libGetError);
-  static constexpr int32_t kFirstCamera = kDefaultUsbMono;
-  static int32_t addColourCamera() {
-    return pylonControlAddCamera("BaslerUsb", "aUX2448-75uc", 2448, 2048, 2);
-  }
-};
-
-// A fresh stand-in has no initialisation left, so neither has the plug-in: its count of its
-// own starts again with the stand-in's.
-class HalveskFixture : public PylonFixture<HalveskPlugin> {
- protected:
-  void SetUp() override {
-    halvesk.pylonInitialisations = 0;
-    PylonFixture<HalveskPlugin>::SetUp();
-  }
-};
 
 // ---- Link check, opening, closing ----
 

@@ -12,20 +12,23 @@
 // K(libInitCam) is Java_qx_brennovar_tessaly_Korrindel_libInitCam.
 #define K(method) Java_qx_brennovar_tessaly_Korrindel_##method
 
-// The native methods the fixture calls, and the GigE cameras it opens.
+// The native methods the pylon tests call, and the GigE cameras they open.
 struct KorrindelPlugin {
-  static constexpr auto checkLink = &K(libCheckLink);
-  static constexpr auto initCam = &K(libInitCam);
-  static constexpr auto closeCam = &K(libCloseCam);
-  static constexpr auto startAcquisition = &K(libStartAcquisition);
-  static constexpr auto stopAcquisition = &K(libStopAcquisition);
-  static constexpr auto enableLongExposureMode = &K(libEnableLongExposureMode);
-  static constexpr auto getError = &K(libGetError);
+  PYLON_TEST_NATIVES(K)
   // The first GigE camera: index 0 of the default list, as of a list of its own.
   static constexpr int32_t kFirstCamera = 0;
   static int32_t addColourCamera() {
     return pylonControlAddCamera("BaslerGigE", "aGX1920-40gc", 1920, 1200, 2);
   }
+  static void resetState() {}  // keeps pylon initialised, as the stand-in's reset does not
+  // What the refusal tests both pylon plug-ins share need of its first camera and features.
+  static constexpr jint kSensorWidth = 1280;
+  static constexpr jint kSensorHeight = 1024;
+  static constexpr const char* kMono8 = "Mono8";
+  static constexpr const char* kDeepMono = "Mono16";
+  static constexpr const char* kExposureWrite = "ExposureTimeAbs.SetValue";
+  static constexpr const char* kGainWrite = "GainRaw.SetValue";
+  static constexpr const char* kOpenSetUpWrite = "RemoveLimits.SetValue";
 };
 
 using KorrindelFixture = PylonFixture<KorrindelPlugin>;

@@ -1,6 +1,7 @@
 // Korrindel as loaded, in a process of its own: the error text and the modes before any call.
 #include <gtest/gtest.h>
 
+#include "korrindel_camera.h"
 #include "korrindel_fixture.h"
 
 namespace {
@@ -14,11 +15,12 @@ TEST(KorrindelAsLoaded, HasAnEmptyErrorTextNoLostFramesAndContinuousMode) {
   ASSERT_EQ(0, K(libCheckLink)(jvm.env(), jvm.caller()));
   ASSERT_EQ(0, K(libInitCam)(jvm.env(), jvm.caller()));
   EXPECT_EQ("", jvm.text(K(libGetError)(jvm.env(), jvm.caller())));
-  // Before the first start, frame requests are in continuous mode: no AcquisitionStart of their own.
+  // Continuous mode until the first start says otherwise; before that start a frame request
+  // has no grab to wait on and fails at once.
+  EXPECT_EQ(2, korrindel.continuousAcquisition);
   pylonControlJournalClear();
-  EXPECT_EQ(0, K(libAcquireSingleFrame)(jvm.env(), jvm.caller(), 0, jvm.newByteArray(4), 0, JNI_FALSE));
-  EXPECT_TRUE(sdkCalls("AcquisitionStart").empty());
-  EXPECT_EQ(1u, sdkCalls("WaitObject.Wait").size());
+  EXPECT_EQ(3, K(libAcquireSingleFrame)(jvm.env(), jvm.caller(), 0, jvm.newByteArray(4), 0, JNI_FALSE));
+  EXPECT_TRUE(sdkJournal().empty());
   K(libCloseCam)(jvm.env(), jvm.caller());
 }
 

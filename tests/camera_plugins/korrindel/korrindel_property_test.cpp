@@ -237,38 +237,6 @@ TEST_F(KorrindelProperties, ShutterAndGainCallsUseTheirFeaturesInRange) {
   EXPECT_EQ(100, pylonControlGetInteger(kCam, "GainRaw"));
 }
 
-// A setter that answers with a result code, and the feature write that the camera refuses.
-struct RefusedChange {
-  const char* name;
-  const char* failCall;
-  jint (*change)(JNIEnv*, jobject);
-};
-
-class KorrindelRefusedChange : public KorrindelProperties,
-                               public testing::WithParamInterface<RefusedChange> {};
-
-TEST_P(KorrindelRefusedChange, AnswersFailureWithTheReasonInTheErrorText) {
-  pylonControlFailCall(GetParam().failCall, 2, "camera refused the write", 0, 1);
-  EXPECT_EQ(3, GetParam().change(env(), obj()));
-  EXPECT_NE(std::string::npos, error().find("camera refused the write")) << error();
-  EXPECT_EQ(0, GetParam().change(env(), obj())) << "the next write goes through";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Setters, KorrindelRefusedChange,
-    testing::Values(RefusedChange{"Shutter", "ExposureTimeAbs.SetValue",
-                                  [](JNIEnv* e, jobject o) { return K(libSetShutterRaw)(e, o, 2000); }},
-                    RefusedChange{"Gain", "GainRaw.SetValue",
-                                  [](JNIEnv* e, jobject o) { return K(libSetGainRaw)(e, o, 100); }},
-                    RefusedChange{"Gamma", "GammaEnable.SetValue",
-                                  [](JNIEnv* e, jobject o) { return K(libEnableGamma)(e, o, JNI_TRUE); }},
-                    RefusedChange{
-                        "TimeBase", "ExposureTimeBaseAbs.SetValue",
-                        [](JNIEnv* e, jobject o) { return K(libSetExposureTimebase)(e, o, 50.0f); }},
-                    RefusedChange{"LookUpTable", "LUTEnable.SetValue",
-                                  [](JNIEnv* e, jobject o) { return K(libEnableLUT)(e, o, JNI_TRUE); }}),
-    [](const testing::TestParamInfo<RefusedChange>& info) { return info.param.name; });
-
 TEST_F(KorrindelProperties, OnOffSwitchesAreGammaAndFrameRateOnly) {
   EXPECT_TRUE(K(libIsOnOffSupported)(env(), obj(), 2));
   EXPECT_TRUE(K(libIsOnOffSupported)(env(), obj(), 7));

@@ -42,18 +42,39 @@ inline std::string entryOf(int32_t camera, const char* feature) {
 // The host's log lines: "text" from logFromNative(String), "text|value" from (String, int).
 using plugintest::hostLog;
 
+// The native methods the pylon tests call, in a plug-in's record: N(libInitCam) names the
+// plug-in's export.
+#define PYLON_TEST_NATIVES(N)                                                   \
+  static constexpr auto checkLink = &N(libCheckLink);                           \
+  static constexpr auto initCam = &N(libInitCam);                               \
+  static constexpr auto closeCam = &N(libCloseCam);                             \
+  static constexpr auto startAcquisition = &N(libStartAcquisition);             \
+  static constexpr auto stopAcquisition = &N(libStopAcquisition);               \
+  static constexpr auto acquireSingleFrame = &N(libAcquireSingleFrame);         \
+  static constexpr auto getLostFrames = &N(libGetLostFrames);                   \
+  static constexpr auto enableLongExposureMode = &N(libEnableLongExposureMode); \
+  static constexpr auto getError = &N(libGetError);                             \
+  static constexpr auto setClip = &N(libSetClip);                               \
+  static constexpr auto getMaxWidth = &N(libGetMaxWidth);                       \
+  static constexpr auto enableBinning = &N(libEnableBinning);                   \
+  static constexpr auto setVideoMode = &N(libSetVideoMode);                     \
+  static constexpr auto setShutterRaw = &N(libSetShutterRaw);                   \
+  static constexpr auto setGainRaw = &N(libSetGainRaw);                         \
+  static constexpr auto enableLUT = &N(libEnableLUT);
+
 // A fresh stand-in with a quick frame interval, pylon initialised by a link check, and the
 // plug-in's process-wide modes back at their defaults. The plug-in lets go of its camera after
 // each test, so that the next reset finds no device in use.
 //
-// Plugin is a record of the plug-in's native methods that the fixture calls (checkLink,
-// initCam, closeCam, startAcquisition, stopAcquisition, enableLongExposureMode, getError), the
-// stand-in's index of the camera it opens (kFirstCamera) and addColourCamera, which puts a
-// colour camera of the plug-in's family into an emptied list and returns its index.
+// Plugin is a record of the plug-in's native methods (PYLON_TEST_NATIVES), the
+// stand-in's index of the camera it opens (kFirstCamera), addColourCamera, which puts a
+// colour camera of the plug-in's family into an emptied list and returns its index, and
+// resetState, which brings what the plug-in keeps of the stand-in back to a fresh stand-in's.
 template <typename Plugin>
 class PylonFixture : public testing::Test {
  protected:
   void SetUp() override {
+    Plugin::resetState();
     pylonControlReset();
     pylonControlSetFrameIntervalMs(2.0);
     Plugin::enableLongExposureMode(env(), obj(), JNI_FALSE);
