@@ -114,6 +114,46 @@ PGRStatus PGRGetBinning(JNIEnv* env, jobject obj, const cameraRecord& record, in
   }
 }
 
+namespace {
+
+// Region features in the order they are written.
+const char* const kRegionFeatures[4] = {"Width", "Height", "OffsetX", "OffsetY"};
+
+struct RegionNodes {
+  CIntegerPtr node[4];
+  int64_t read(int i) { return node[i]->GetValue(false, false); }
+  // Takes the four nodes and their values; false, with nothing read, when one cannot be written.
+  bool readAll(INodeMap& nodes, int64_t* values) {
+    for (int i = 0; i < 4; ++i) {
+      node[i] = nodes.GetNode(kRegionFeatures[i]);
+      if (!usableForWriting(node[i]) || !IsReadable(node[i])) return false;
+    }
+    for (int i = 0; i < 4; ++i) values[i] = read(i);
+    return true;
+  }
+};
+
+// Brings the camera from the region `current` to `wanted`, in an order it takes from any region:
+// new offsets are written at the smallest size, so that they fit whatever the old size was.
+void writeRegion(RegionNodes& region, const int64_t* current, const int64_t* wanted) {
+  int64_t width = current[0];
+  int64_t height = current[1];
+  if (current[2] != wanted[2] || current[3] != wanted[3]) {
+    width = region.node[0]->GetMin();
+    region.node[0]->SetValue(width, true);
+    height = region.node[1]->GetMin();
+    region.node[1]->SetValue(height, true);
+    region.node[2]->SetValue(wanted[2], true);
+    region.node[3]->SetValue(wanted[3], true);
+  }
+  if (width != wanted[0] || height != wanted[1]) {
+    region.node[0]->SetValue(wanted[0], true);
+    region.node[1]->SetValue(wanted[1], true);
+  }
+}
+
+}  // namespace
+
 PGRStatus PGRSetBinning(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t binningCode) {
   if (!isOpenedCamera(record)) {
     logFormatted(env, obj, "CameraID mismatch");
@@ -123,6 +163,9 @@ PGRStatus PGRSetBinning(JNIEnv* env, jobject obj, const cameraRecord& record, in
   int64_t before[2] = {-1, -1};  // -1: not readable
   bool written[2] = {false, false};
   int64_t factor = 0;
+  RegionNodes region;
+  int64_t regionBefore[4] = {0, 0, 0, 0};
+  bool regionKnown = false;
   try {
     INodeMap& nodes = cameraNodes();
     axis[0] = nodes.GetNode("BinningHorizontal");
@@ -149,6 +192,7 @@ PGRStatus PGRSetBinning(JNIEnv* env, jobject obj, const cameraRecord& record, in
       if (IsReadable(axis[i])) before[i] = axis[i]->GetValue(false, false);
       if (!IsWritable(axis[i]) && before[i] != factor) return PGR_FAILED;
     }
+    regionKnown = region.readAll(nodes, regionBefore);
     for (int i = 0; i < 2; ++i) {
       if (!IsWritable(axis[i])) continue;
       axis[i]->SetValue(factor, true);
@@ -158,46 +202,22 @@ PGRStatus PGRSetBinning(JNIEnv* env, jobject obj, const cameraRecord& record, in
   } catch (const Spinnaker::Exception& e) {
     logCaughtException(env, obj, e);
   }
-  // Half binned is no binning the host knows: the axis already written goes back.
-  for (int i = 0; i < 2; ++i) {
-    if (!written[i] || before[i] < 1 || before[i] == factor) continue;
-    try {
+  // Half binned is no binning the host knows: the axis already written goes back, and with it the
+  // region that the camera pulled in to fit it.
+  try {
+    bool restored = false;
+    for (int i = 0; i < 2; ++i) {
+      if (!written[i] || before[i] < 1 || before[i] == factor) continue;
       axis[i]->SetValue(before[i], true);
-    } catch (const Spinnaker::Exception& e) {
-      logCaughtException(env, obj, e);
+      restored = true;
     }
+    int64_t now[4];
+    if (restored && regionKnown && region.readAll(cameraNodes(), now)) writeRegion(region, now, regionBefore);
+  } catch (const Spinnaker::Exception& e) {
+    logCaughtException(env, obj, e);
   }
   return PGR_FAILED;
 }
-
-namespace {
-
-// Region features in the order they are written: width, height, offset x, offset y.
-struct RegionNodes {
-  CIntegerPtr node[4];
-  int64_t read(int i) { return node[i]->GetValue(false, false); }
-};
-
-// Brings the camera from the region `current` to `wanted`, in an order it takes from any region:
-// new offsets are written at the smallest size, so that they fit whatever the old size was.
-void writeRegion(RegionNodes& region, const int64_t* current, const int64_t* wanted) {
-  int64_t width = current[0];
-  int64_t height = current[1];
-  if (current[2] != wanted[2] || current[3] != wanted[3]) {
-    width = region.node[0]->GetMin();
-    region.node[0]->SetValue(width, true);
-    height = region.node[1]->GetMin();
-    region.node[1]->SetValue(height, true);
-    region.node[2]->SetValue(wanted[2], true);
-    region.node[3]->SetValue(wanted[3], true);
-  }
-  if (width != wanted[0] || height != wanted[1]) {
-    region.node[0]->SetValue(wanted[0], true);
-    region.node[1]->SetValue(wanted[1], true);
-  }
-}
-
-}  // namespace
 
 PGRStatus PGRSetROIFormat(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t width, int32_t height,
                           int32_t offsetX, int32_t offsetY, int32_t pixelFormatIndex) {
@@ -235,12 +255,11 @@ PGRStatus PGRSetROIFormat(JNIEnv* env, jobject obj, const cameraRecord& record, 
       if (current != wanted) formatBefore = current;
       logFormatted(env, obj, "Pixel Format set to '%s'", name);
     }
-    static const char* const kNames[4] = {"Width", "Height", "OffsetX", "OffsetY"};
     static const char* const kMissing[4] = {"Width node not available", "Height node not available",
                                             "OffsetX node not available", "OffsetY node not available"};
     bool usable = true;
     for (int i = 0; i < 4 && usable; ++i) {
-      region.node[i] = nodes.GetNode(kNames[i]);
+      region.node[i] = nodes.GetNode(kRegionFeatures[i]);
       if (!usableForWriting(region.node[i])) {
         logFormatted(env, obj, "%s", kMissing[i]);
         usable = false;

@@ -221,9 +221,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetClip(JNIEnv* env
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetBinning(JNIEnv* env, jobject obj,
                                                                         jint binning) {
   int32_t w = 0, h = 0, ox = 0, oy = 0, binningStatus = 0, format = 0;
-  const bool regionKnown =
-      PGRGetROIFormat(env, obj, record(), &w, &h, &ox, &oy, &binningStatus, &format) == PGR_OK;
-  if (regionKnown) {
+  if (PGRGetROIFormat(env, obj, record(), &w, &h, &ox, &oy, &binningStatus, &format) == PGR_OK) {
     logFormatted(env, obj,
                  "libSetBinning: before binning change to %d ROI: (x,y)=(%d,%d), (w,h)=(%d,%d), bin=%d",
                  static_cast<int32_t>(binning), ox, oy, w, h, binningStatus);
@@ -231,8 +229,6 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetBinning(JNIEnv* 
   // The mode follows the camera: a change it refused leaves the binning in force.
   const int32_t requested = binning == 2 ? 1 : 0;
   if (PGRSetBinning(env, obj, record(), requested) != PGR_OK) {
-    // A binning written and taken back may have pulled the region in with it.
-    if (regionKnown) PGRSetROIFormat(env, obj, record(), w, h, ox, oy, PIXEL_FORMAT_KEEP);
     logFormatted(env, obj, "Error setting binning: %d", requested);
     return kFailure;
   }
