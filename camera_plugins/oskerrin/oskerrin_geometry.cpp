@@ -198,7 +198,11 @@ PGRStatus PGRSetBinning(JNIEnv* env, jobject obj, const cameraRecord& record, in
       axis[i]->SetValue(factor, true);
       written[i] = true;
     }
-    return PGR_OK;
+    // The camera may take a write and still bin otherwise: what it reads back is what holds.
+    if ((!IsReadable(axis[0]) || axis[0]->GetValue(false, true) == factor) &&
+        (!IsReadable(axis[1]) || axis[1]->GetValue(false, true) == factor)) {
+      return PGR_OK;
+    }
   } catch (const Spinnaker::Exception& e) {
     logCaughtException(env, obj, e);
   }
