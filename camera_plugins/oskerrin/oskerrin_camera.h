@@ -76,6 +76,9 @@ inline constexpr HostProperty kHostProperties[6] = {
 // Pixel format index that keeps the current format.
 constexpr int32_t PIXEL_FORMAT_KEEP = 10;
 
+// The exposure the frame wait assumes until one is known (a wait of 700 ms).
+constexpr int32_t EXPOSURE_MS_AT_LOAD = 100;
+
 // The process-wide state; nothing is persisted.
 struct OskerrinState {
   Spinnaker::SystemPtr systemInstance;
@@ -83,7 +86,7 @@ struct OskerrinState {
   bool cameraListValid = false;
   Spinnaker::CameraPtr openedCamera;
   int32_t openedIndex = -1;
-  int32_t exposureMs = 100;
+  int32_t exposureMs = EXPOSURE_MS_AT_LOAD;
   int64_t streamBufferCap = 16;
   int32_t maxSizeCacheIndex = -1;
   int32_t maxSizeCacheWidth = -1;

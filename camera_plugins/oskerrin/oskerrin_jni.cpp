@@ -174,7 +174,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libInitCam(JNIEnv* env
   double exposure = 0, minimum = 0, maximum = 0;
   const int32_t exposureMs = PGRGetExposure(env, obj, cam, &exposure, &minimum, &maximum) == PGR_OK
                                  ? exposureMsOf(exposure)
-                                 : OskerrinState{}.exposureMs;
+                                 : EXPOSURE_MS_AT_LOAD;
   record() = cam;
   oskerrin.pixelFormatIndex = format;
   // The binning the camera ended at, which may not be the 1x1 asked for.
