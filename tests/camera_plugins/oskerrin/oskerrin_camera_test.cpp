@@ -880,6 +880,19 @@ INSTANTIATE_TEST_SUITE_P(
                         {"libInitCam: Unsupported binning mode: 3", "Sensor max Width and Height: 0 x 0"},
                         {},
                         {}},
+        CameraStateCase{"CameraWithoutAnExposureWaitsAsAtLoadNotAsTheEarlierCamera",
+                        [](OskerrinCameraState& t) {
+                          t.open(kColour);
+                          ASSERT_EQ(O(libSetValue)(t.env(), t.obj(), 1, 1000), 0);
+                          O(libCloseCam)(t.env(), t.obj());
+                          spinControlRemoveNode(kMono, SPIN_MAP_CAMERA, "ExposureTime");
+                          t.startSmall();
+                        },
+                        [](OskerrinCameraState& t) -> double { return t.acquire(64 * 32); },
+                        0,
+                        {},
+                        {"Camera::GetNextImage cam=0 timeout=700 stream=0"},
+                        {}},
         CameraStateCase{"CameraOpenedAfterAnotherWaitsForFramesWithItsOwnExposure",
                         [](OskerrinCameraState& t) {
                           t.open(kColour);
