@@ -176,11 +176,9 @@ PGRStatus PGRSetContinuousAcquisition(JNIEnv* env, jobject obj) {
                          "Cannot read entry 'Continuous' in AcquisitionMode");
 }
 
-namespace {
-
-// A camera replaced without a close: its acquisition ended and the camera deinitialised, so that
-// it is not left initialised with its stream nodes locked. What the SDK refuses is logged, and
-// the camera is dropped all the same.
+// A camera replaced without a close, or one whose open failed part-way: its acquisition ended and
+// the camera deinitialised, so that it is not left initialised with its stream nodes locked. What
+// the SDK refuses is logged, and the camera is dropped all the same.
 void letGoOfOpenedCamera(JNIEnv* env, jobject obj) {
   if (oskerrin.openedCamera != nullptr) {
     try {
@@ -196,8 +194,6 @@ void letGoOfOpenedCamera(JNIEnv* env, jobject obj) {
   }
   oskerrin.openedCamera = nullptr;
 }
-
-}  // namespace
 
 PGRStatus PGRGetCameraInfo(JNIEnv* env, jobject obj, cameraRecord& record, uint32_t index) {
   if (oskerrin.systemInstance == nullptr && PGRInit(env, obj) != PGR_OK) return PGR_FAILED;

@@ -76,6 +76,9 @@ inline constexpr HostProperty kHostProperties[6] = {
 // Pixel format index that keeps the current format.
 constexpr int32_t PIXEL_FORMAT_KEEP = 10;
 
+// The exposure the frame wait assumes until one is known (a wait of 700 ms).
+constexpr int32_t EXPOSURE_MS_AT_LOAD = 100;
+
 // The process-wide state; nothing is persisted.
 struct OskerrinState {
   Spinnaker::SystemPtr systemInstance;
@@ -83,7 +86,7 @@ struct OskerrinState {
   bool cameraListValid = false;
   Spinnaker::CameraPtr openedCamera;
   int32_t openedIndex = -1;
-  int32_t exposureMs = 100;
+  int32_t exposureMs = EXPOSURE_MS_AT_LOAD;
   int64_t streamBufferCap = 16;
   int32_t maxSizeCacheIndex = -1;
   int32_t maxSizeCacheWidth = -1;
@@ -91,6 +94,9 @@ struct OskerrinState {
   char maxSizeCacheSerial[64] = {};  // the "DeviceSerialNumber" of the camera the sizes belong to
   int32_t binningMode = 0;
   int32_t pixelFormatIndex = 0;
+  // The region the host was told, which every frame must have (0: not known).
+  int32_t frameWidth = 0;
+  int32_t frameHeight = 0;
   int32_t lastLoggedCameraCount = 0;
   int32_t lastLoggedWidth = 0;
   int32_t lastLoggedHeight = 0;
@@ -136,6 +142,10 @@ PGRStatus selectEnumEntry(JNIEnv* env, jobject obj, NodeMapOf map, const char* f
 // Copies text into a fixed field of `capacity` bytes when it fits whole with its terminator and
 // consists of printable ASCII (a host string must be valid); otherwise writes `otherwise`.
 void copyFieldText(char* field, size_t capacity, const char* text, const char* otherwise);
+
+// Ends the opened camera's acquisition, deinitialises it and drops it; what the SDK refuses is
+// logged. openedIndex is left to the caller.
+void letGoOfOpenedCamera(JNIEnv* env, jobject obj);
 
 // Shared state and camera list.
 PGRStatus PGRInit(JNIEnv* env, jobject obj);
@@ -195,6 +205,8 @@ PGRStatus PGRSetROIFormat(JNIEnv* env, jobject obj, const cameraRecord& record, 
 PGRStatus PGRGetMaxWidthAndHeight(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t* width,
                                   int32_t* height);
 PGRStatus PGRGetBayerPattern(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t* pattern);
+// The SDK's sample layout of a pixel format index 0..9; UNKNOWN_PIXELFORMAT for any other.
+Spinnaker::PixelFormatEnums pixelFormatOfIndex(int32_t pixelFormatIndex);
 
 // Camera information and opening.
 PGRStatus PGRGetCameraInfo(JNIEnv* env, jobject obj, cameraRecord& record, uint32_t index);

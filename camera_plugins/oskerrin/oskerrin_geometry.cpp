@@ -12,6 +12,11 @@ namespace {
 const char* const kPixelFormats[10] = {"Mono8",     "Mono16",   "BayerRG8",  "BayerRG16", "BayerGR8",
                                        "BayerGR16", "BayerGB8", "BayerGB16", "BayerBG8",  "BayerBG16"};
 
+const PixelFormatEnums kPixelFormatLayouts[10] = {
+    PixelFormat_Mono8,    PixelFormat_Mono16,    PixelFormat_BayerRG8, PixelFormat_BayerRG16,
+    PixelFormat_BayerGR8, PixelFormat_BayerGR16, PixelFormat_BayerGB8, PixelFormat_BayerGB16,
+    PixelFormat_BayerBG8, PixelFormat_BayerBG16};
+
 bool sameIgnoringCase(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {
     const unsigned char ca = static_cast<unsigned char>(*a);
@@ -35,6 +40,11 @@ void openedCameraSerial(char* serial, size_t capacity) {
 }
 
 }  // namespace
+
+PixelFormatEnums pixelFormatOfIndex(int32_t pixelFormatIndex) {
+  if (pixelFormatIndex < 0 || pixelFormatIndex > 9) return UNKNOWN_PIXELFORMAT;
+  return kPixelFormatLayouts[pixelFormatIndex];
+}
 
 PGRStatus PGRGetROIFormat(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t* width,
                           int32_t* height, int32_t* offsetX, int32_t* offsetY, int32_t* binningStatus,
@@ -104,24 +114,70 @@ PGRStatus PGRGetBinning(JNIEnv* env, jobject obj, const cameraRecord& record, in
   }
 }
 
+namespace {
+
+// Region features in the order they are written.
+const char* const kRegionFeatures[4] = {"Width", "Height", "OffsetX", "OffsetY"};
+
+struct RegionNodes {
+  CIntegerPtr node[4];
+  int64_t read(int i) { return node[i]->GetValue(false, false); }
+  // Takes the four nodes and their values; false, with nothing read, when one cannot be written.
+  bool readAll(INodeMap& nodes, int64_t* values) {
+    for (int i = 0; i < 4; ++i) {
+      node[i] = nodes.GetNode(kRegionFeatures[i]);
+      if (!usableForWriting(node[i]) || !IsReadable(node[i])) return false;
+    }
+    for (int i = 0; i < 4; ++i) values[i] = read(i);
+    return true;
+  }
+};
+
+// Brings the camera from the region `current` to `wanted`, in an order it takes from any region:
+// new offsets are written at the smallest size, so that they fit whatever the old size was.
+void writeRegion(RegionNodes& region, const int64_t* current, const int64_t* wanted) {
+  int64_t width = current[0];
+  int64_t height = current[1];
+  if (current[2] != wanted[2] || current[3] != wanted[3]) {
+    width = region.node[0]->GetMin();
+    region.node[0]->SetValue(width, true);
+    height = region.node[1]->GetMin();
+    region.node[1]->SetValue(height, true);
+    region.node[2]->SetValue(wanted[2], true);
+    region.node[3]->SetValue(wanted[3], true);
+  }
+  if (width != wanted[0] || height != wanted[1]) {
+    region.node[0]->SetValue(wanted[0], true);
+    region.node[1]->SetValue(wanted[1], true);
+  }
+}
+
+}  // namespace
+
 PGRStatus PGRSetBinning(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t binningCode) {
   if (!isOpenedCamera(record)) {
     logFormatted(env, obj, "CameraID mismatch");
     return PGR_ID_MISMATCH;
   }
+  CIntegerPtr axis[2];
+  int64_t before[2] = {-1, -1};  // -1: not readable
+  bool written[2] = {false, false};
+  int64_t factor = 0;
+  RegionNodes region;
+  int64_t regionBefore[4] = {0, 0, 0, 0};
+  bool regionKnown = false;
   try {
     INodeMap& nodes = cameraNodes();
-    CIntegerPtr horizontal = nodes.GetNode("BinningHorizontal");
-    if (!IsAvailable(horizontal)) {
+    axis[0] = nodes.GetNode("BinningHorizontal");
+    if (!IsAvailable(axis[0])) {
       logFormatted(env, obj, "Cannot access BinningHorizontal");
       return PGR_FAILED;
     }
-    CIntegerPtr vertical = nodes.GetNode("BinningVertical");
-    if (!IsAvailable(vertical)) {
+    axis[1] = nodes.GetNode("BinningVertical");
+    if (!IsAvailable(axis[1])) {
       logFormatted(env, obj, "Cannot access BinningVertical");
       return PGR_FAILED;
     }
-    int64_t factor = 0;
     if (binningCode == 0) {
       factor = 1;
     } else if (binningCode == 1) {
@@ -130,13 +186,41 @@ PGRStatus PGRSetBinning(JNIEnv* env, jobject obj, const cameraRecord& record, in
       logFormatted(env, obj, "Requested binning mode not supported");
       return PGR_FAILED;
     }
-    if (IsWritable(horizontal)) horizontal->SetValue(factor, true);
-    if (IsWritable(vertical)) vertical->SetValue(factor, true);
-    return PGR_OK;
+    // A node that cannot be written must already be at the factor, or the camera would end up
+    // binned otherwise than asked: nothing is written then.
+    for (int i = 0; i < 2; ++i) {
+      if (IsReadable(axis[i])) before[i] = axis[i]->GetValue(false, false);
+      if (!IsWritable(axis[i]) && before[i] != factor) return PGR_FAILED;
+    }
+    regionKnown = region.readAll(nodes, regionBefore);
+    for (int i = 0; i < 2; ++i) {
+      if (!IsWritable(axis[i])) continue;
+      axis[i]->SetValue(factor, true);
+      written[i] = true;
+    }
+    // The camera may take a write and still bin otherwise: what it reads back is what holds.
+    if ((!IsReadable(axis[0]) || axis[0]->GetValue(false, true) == factor) &&
+        (!IsReadable(axis[1]) || axis[1]->GetValue(false, true) == factor)) {
+      return PGR_OK;
+    }
   } catch (const Spinnaker::Exception& e) {
     logCaughtException(env, obj, e);
-    return PGR_FAILED;
   }
+  // Half binned is no binning the host knows: the axis already written goes back, and with it the
+  // region that the camera pulled in to fit it.
+  try {
+    bool restored = false;
+    for (int i = 0; i < 2; ++i) {
+      if (!written[i] || before[i] < 1 || before[i] == factor) continue;
+      axis[i]->SetValue(before[i], true);
+      restored = true;
+    }
+    int64_t now[4];
+    if (restored && regionKnown && region.readAll(cameraNodes(), now)) writeRegion(region, now, regionBefore);
+  } catch (const Spinnaker::Exception& e) {
+    logCaughtException(env, obj, e);
+  }
+  return PGR_FAILED;
 }
 
 PGRStatus PGRSetROIFormat(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t width, int32_t height,
@@ -145,10 +229,16 @@ PGRStatus PGRSetROIFormat(JNIEnv* env, jobject obj, const cameraRecord& record, 
     logFormatted(env, obj, "CameraID mismatch");
     return PGR_ID_MISMATCH;
   }
+  // What a refused write leaves behind is put back: the format and region in force before.
+  CEnumerationPtr format;
+  int64_t formatBefore = -1;
+  RegionNodes region;
+  int64_t regionBefore[4] = {0, 0, 0, 0};
+  bool regionTouched = false;
   try {
     INodeMap& nodes = cameraNodes();
     if (pixelFormatIndex != PIXEL_FORMAT_KEEP) {
-      CEnumerationPtr format = nodes.GetNode("PixelFormat");
+      format = nodes.GetNode("PixelFormat");
       if (!usableForWriting(format)) {
         logFormatted(env, obj, "Cannot read PixelFormat node");
         return PGR_FAILED;
@@ -163,46 +253,43 @@ PGRStatus PGRSetROIFormat(JNIEnv* env, jobject obj, const cameraRecord& record, 
         logFormatted(env, obj, "Pixel Format '%s' not available", name);
         return PGR_FAILED;
       }
-      format->SetIntValue(entry->GetValue(), true);
+      const int64_t wanted = entry->GetValue();
+      const int64_t current = IsReadable(format) ? format->GetIntValue(false, false) : -1;
+      format->SetIntValue(wanted, true);
+      if (current != wanted) formatBefore = current;
       logFormatted(env, obj, "Pixel Format set to '%s'", name);
     }
-    struct Feature {
-      const char* name;
-      const char* missingText;
-    } const features[4] = {{"Width", "Width node not available"},
-                           {"Height", "Height node not available"},
-                           {"OffsetX", "OffsetX node not available"},
-                           {"OffsetY", "OffsetY node not available"}};
-    CIntegerPtr node[4];
-    int64_t current[4] = {0, 0, 0, 0};
-    for (int i = 0; i < 4; ++i) {
-      node[i] = nodes.GetNode(features[i].name);
-      if (!usableForWriting(node[i])) {
-        logFormatted(env, obj, "%s", features[i].missingText);
-        return PGR_FAILED;
+    static const char* const kMissing[4] = {"Width node not available", "Height node not available",
+                                            "OffsetX node not available", "OffsetY node not available"};
+    bool usable = true;
+    for (int i = 0; i < 4 && usable; ++i) {
+      region.node[i] = nodes.GetNode(kRegionFeatures[i]);
+      if (!usableForWriting(region.node[i])) {
+        logFormatted(env, obj, "%s", kMissing[i]);
+        usable = false;
       }
     }
-    for (int i = 0; i < 4; ++i) current[i] = node[i]->GetValue(false, false);
-    int64_t currentWidth = current[0];
-    int64_t currentHeight = current[1];
-    if (current[2] != static_cast<int64_t>(offsetX) || current[3] != static_cast<int64_t>(offsetY)) {
-      // Shrink first, so that the new offsets fit whatever the old size was.
-      currentWidth = node[0]->GetMin();
-      node[0]->SetValue(currentWidth, true);
-      currentHeight = node[1]->GetMin();
-      node[1]->SetValue(currentHeight, true);
-      node[2]->SetValue(offsetX, true);
-      node[3]->SetValue(offsetY, true);
+    if (usable) {
+      for (int i = 0; i < 4; ++i) regionBefore[i] = region.read(i);
+      const int64_t wanted[4] = {width, height, offsetX, offsetY};
+      regionTouched = true;
+      writeRegion(region, regionBefore, wanted);
+      return PGR_OK;
     }
-    if (currentWidth != static_cast<int64_t>(width) || currentHeight != static_cast<int64_t>(height)) {
-      node[0]->SetValue(width, true);
-      node[1]->SetValue(height, true);
-    }
-    return PGR_OK;
   } catch (const Spinnaker::Exception& e) {
     logCaughtException(env, obj, e);
-    return PGR_FAILED;
   }
+  try {
+    if (regionTouched) {
+      int64_t now[4];
+      for (int i = 0; i < 4; ++i) now[i] = region.read(i);
+      writeRegion(region, now, regionBefore);
+    }
+    if (formatBefore >= 0) format->SetIntValue(formatBefore, true);
+  } catch (const Spinnaker::Exception& e) {
+    logCaughtException(env, obj, e);
+  }
+  return PGR_FAILED;
 }
 
 PGRStatus PGRGetMaxWidthAndHeight(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t* width,

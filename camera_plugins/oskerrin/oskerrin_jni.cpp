@@ -109,8 +109,13 @@ JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Oskerrin_libCamNames(JNIEnv*
 // Opening and closing.
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libInitCam(JNIEnv* env, jobject obj, jint index) {
-  cameraRecord& cam = record();
   logFormatted(env, obj, "libInitCam %d", static_cast<int32_t>(index));
+  // The new camera's record is built aside and kept only when the whole open succeeded: a camera
+  // that cannot be read leaves the held one as it was, and nothing of an earlier camera is
+  // reported for it.
+  cameraRecord cam = record();
+  cam.sensorMaxWidth = 0;
+  cam.sensorMaxHeight = 0;
   if (PGRGetCameraInfo(env, obj, cam, static_cast<uint32_t>(index)) != PGR_OK) {
     logFormatted(env, obj, "could not pull camera info");
     return kFailure;
@@ -120,19 +125,24 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libInitCam(JNIEnv* env
     logFormatted(env, obj, "could not init camera");
     return kFailure;
   }
-  PGRSetBinning(env, obj, cam, 0);
-  oskerrin.binningMode = 0;  // the camera opens at 1x1, whatever an earlier one was set to
-  int32_t width = 0, height = 0, offsetX = 0, offsetY = 0, binningStatus = 0;
-  if (PGRGetROIFormat(env, obj, cam, &width, &height, &offsetX, &offsetY, &binningStatus,
-                      &oskerrin.pixelFormatIndex) != PGR_OK) {
-    logFormatted(env, obj, "libInitCam: Error fetching existing ROI");
+  // From here a failure lets the new camera go again, so that the next open begins clean.
+  const auto abandon = [env, obj]() {
+    letGoOfOpenedCamera(env, obj);
+    oskerrin.openedIndex = -1;
     return kFailure;
+  };
+  PGRSetBinning(env, obj, cam, 0);
+  int32_t width = 0, height = 0, offsetX = 0, offsetY = 0, binningStatus = 0, format = 0;
+  if (PGRGetROIFormat(env, obj, cam, &width, &height, &offsetX, &offsetY, &binningStatus, &format) !=
+      PGR_OK) {
+    logFormatted(env, obj, "libInitCam: Error fetching existing ROI");
+    return abandon();
   }
-  logFormatted(env, obj, "libInitCam: Startup mode is %d", oskerrin.pixelFormatIndex);
+  logFormatted(env, obj, "libInitCam: Startup mode is %d", format);
   int32_t maxWidth = 0, maxHeight = 0;
   if (PGRGetMaxWidthAndHeight(env, obj, cam, &maxWidth, &maxHeight) != PGR_OK) {
     logFormatted(env, obj, "Could not get MaxWidthAndHeight");
-    return kFailure;
+    return abandon();
   }
   if (binningStatus == 0) {
     cam.sensorMaxWidth = maxWidth;
@@ -147,25 +157,31 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libInitCam(JNIEnv* env
   logFormatted(env, obj, "Current max Width and Height: %d x %d", maxWidth, maxHeight);
   logFormatted(env, obj, "Sensor max Width and Height: %d x %d", cam.sensorMaxWidth, cam.sensorMaxHeight);
   int32_t pattern = BAYER_NONE;
-  if (PGRGetBayerPattern(env, obj, cam, &pattern) != PGR_OK) {
-    // No readable colour filter: the frames are taken as mono samples.
-    cam.isColor = 0;
-    cam.bayerPattern = BAYER_NONE;
-    return kSuccess;
-  }
   static const char* const kPatternText[4] = {"Bayer pattern RG", "Bayer pattern BG", "Bayer pattern GR",
                                               "Bayer pattern GB"};
-  if (pattern >= BAYER_RG && pattern <= BAYER_GB) {
+  if (PGRGetBayerPattern(env, obj, cam, &pattern) != PGR_OK) {
+    // No readable colour filter: the frames are taken as mono samples.
+    pattern = BAYER_NONE;
+  } else if (pattern >= BAYER_RG && pattern <= BAYER_GB) {
     logFormatted(env, obj, "%s", kPatternText[pattern]);
-    cam.isColor = 1;
-    cam.bayerPattern = pattern;
   } else {
     logFormatted(env, obj, "Bayer pattern None %d", pattern);
-    cam.isColor = 0;
-    cam.bayerPattern = pattern;
-    return kSuccess;
   }
+  cam.isColor = pattern >= BAYER_RG && pattern <= BAYER_GB ? 1 : 0;
+  cam.bayerPattern = pattern;
   if (cam.isColor) PGRDisableAutoWB(env, obj, cam);
+  // The frame wait follows this camera's own exposure; one it cannot report waits as at load.
+  double exposure = 0, minimum = 0, maximum = 0;
+  const int32_t exposureMs = PGRGetExposure(env, obj, cam, &exposure, &minimum, &maximum) == PGR_OK
+                                 ? exposureMsOf(exposure)
+                                 : EXPOSURE_MS_AT_LOAD;
+  record() = cam;
+  oskerrin.pixelFormatIndex = format;
+  // The binning the camera ended at, which may not be the 1x1 asked for.
+  oskerrin.binningMode = binningStatus == 1 ? 1 : 0;
+  oskerrin.frameWidth = width;
+  oskerrin.frameHeight = height;
+  oskerrin.exposureMs = exposureMs;
   return kSuccess;
 }
 
@@ -192,10 +208,12 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetClip(JNIEnv* env
                binningStatus);
   const PGRStatus status = PGRSetROIFormat(env, obj, record(), width, height, x, y, PIXEL_FORMAT_KEEP);
   if (status != PGR_OK) {
-    // The camera keeps some other region: every later frame would fail its size check.
+    // The camera is back at the region in force (or the frames tell that it is not).
     logFormatted(env, obj, "could not set clip %d", status);
     return kFailure;
   }
+  oskerrin.frameWidth = width;
+  oskerrin.frameHeight = height;
   if (oskerrin.binningMode == 0 && mode7) PGRSetMode7(env, obj, record());
   return kSuccess;
 }
@@ -215,9 +233,14 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetBinning(JNIEnv* 
     return kFailure;
   }
   oskerrin.binningMode = requested;
+  // The camera fits the region to the new binning: the frames have that region from now on.
+  oskerrin.frameWidth = 0;
+  oskerrin.frameHeight = 0;
   if (PGRGetROIFormat(env, obj, record(), &w, &h, &ox, &oy, &binningStatus, &format) == PGR_OK) {
     logFormatted(env, obj, "after binning change ROI: (x,y)=(%d,%d), (w,h)=(%d,%d), bin=%d", ox, oy, w, h,
                  binningStatus);
+    oskerrin.frameWidth = w;
+    oskerrin.frameHeight = h;
   }
   return kSuccess;
 }
@@ -252,6 +275,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetWidth(JNIEnv* en
     logFormatted(env, obj, "libGetWidth: width=%d", w);
     oskerrin.lastLoggedWidth = w;
   }
+  oskerrin.frameWidth = w;  // what the host was told is what the frames must have
   return w;
 }
 
@@ -262,6 +286,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetHeight(JNIEnv* e
     logFormatted(env, obj, "libGetHeight: height=%d", h);
     oskerrin.lastLoggedHeight = h;
   }
+  oskerrin.frameHeight = h;
   return h;
 }
 
@@ -311,6 +336,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetVideoMode(JNIEnv
     return kFailure;
   }
   oskerrin.pixelFormatIndex = target;
+  oskerrin.frameWidth = w;
+  oskerrin.frameHeight = h;
   logFormatted(env, obj, "New mode %d OK", target);
   return kSuccess;
 }
@@ -421,9 +448,15 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetValue(JNIEnv* en
     }
     case PGR_GAMMA:
       if (value > 0) {
+        const uint8_t wasEnabled = cam.gammaEnabled;
         EnableGamma(env, obj, cam);
         cam.gammaEnabled = 1;
         status = PGRSetGamma(env, obj, cam, value / 100.0);
+        if (status != PGR_OK && !wasEnabled) {
+          // A refused gamma leaves gamma off, as it was.
+          DisableGamma(env, obj, cam);
+          cam.gammaEnabled = 0;
+        }
       } else {
         DisableGamma(env, obj, cam);
         cam.gammaEnabled = 0;

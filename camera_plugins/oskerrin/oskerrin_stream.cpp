@@ -6,6 +6,18 @@
 using namespace Spinnaker;
 using namespace Spinnaker::GenApi;
 
+namespace {
+
+// The pixel format index of an image's sample layout, -1 for one the plug-in has no index for.
+int32_t pixelFormatIndexOf(PixelFormatEnums layout) {
+  for (int32_t index = 0; index < 10; ++index) {
+    if (pixelFormatOfIndex(index) == layout) return index;
+  }
+  return -1;
+}
+
+}  // namespace
+
 PGRStatus PGRConfigureStream(JNIEnv* env, jobject obj) {
   if (!isOpenedCamera(oskerrin.camera)) return PGR_NOT_OPENED;
   try {
@@ -80,6 +92,18 @@ PGRStatus PGRGetVideoData(DeferredLog& log, uint8_t* destination, int32_t length
     }
     if (image->GetImageStatus() != IMAGE_NO_ERROR) {
       log.formatted("Image contains errors");
+      return PGR_FAILED;
+    }
+    // Only an image of the region and sample layout the host was told fills its array as it
+    // expects: a larger one would pass the size test below with the first part of its rows.
+    const int32_t format = pixelFormatIndexOf(image->GetPixelFormat());
+    if (static_cast<int64_t>(image->GetWidth()) != oskerrin.frameWidth ||
+        static_cast<int64_t>(image->GetHeight()) != oskerrin.frameHeight || format < 0 ||
+        format != oskerrin.pixelFormatIndex) {
+      log.formatted(
+          "image does not match the mode: image is %d x %d mode=%d, mode in force is %d x %d mode=%d",
+          static_cast<int32_t>(image->GetWidth()), static_cast<int32_t>(image->GetHeight()), format,
+          oskerrin.frameWidth, oskerrin.frameHeight, oskerrin.pixelFormatIndex);
       return PGR_FAILED;
     }
     const uint64_t bufferSize = image->GetBufferSize();

@@ -256,6 +256,22 @@ enum ImageStatus {
   IMAGE_MISSING_PACKETS = 3,
 };
 
+// The layout of an image's samples, by the "PixelFormat" entry it was taken in.
+enum PixelFormatEnums {
+  PixelFormat_Mono8,
+  PixelFormat_Mono16,
+  PixelFormat_Mono12p,
+  PixelFormat_BayerRG8,
+  PixelFormat_BayerRG16,
+  PixelFormat_BayerGR8,
+  PixelFormat_BayerGR16,
+  PixelFormat_BayerGB8,
+  PixelFormat_BayerGB16,
+  PixelFormat_BayerBG8,
+  PixelFormat_BayerBG16,
+  UNKNOWN_PIXELFORMAT
+};
+
 // One image taken from a stream. Dropping the last ImagePtr gives its buffer back to the stream.
 class Image {
  public:
@@ -266,6 +282,7 @@ class Image {
   virtual void* GetData() const = 0;
   virtual size_t GetWidth() const = 0;
   virtual size_t GetHeight() const = 0;
+  virtual PixelFormatEnums GetPixelFormat() const = 0;
   virtual uint64_t GetFrameID() const = 0;
 };
 using ImagePtr = std::shared_ptr<Image>;

@@ -400,6 +400,7 @@ class ImageSim : public Image {
   void* GetData() const override { return data.empty() ? nullptr : const_cast<uint8_t*>(data.data()); }
   size_t GetWidth() const override { return width; }
   size_t GetHeight() const override { return height; }
+  PixelFormatEnums GetPixelFormat() const override { return format; }
   uint64_t GetFrameID() const override { return id; }
 
   std::vector<uint8_t> data;
@@ -407,6 +408,7 @@ class ImageSim : public Image {
   ImageStatus status = IMAGE_NO_ERROR;
   size_t width = 0;
   size_t height = 0;
+  PixelFormatEnums format = UNKNOWN_PIXELFORMAT;
   uint64_t id = 0;
 
  private:
@@ -595,6 +597,22 @@ int32_t layoutOf(const std::string& name) {
   return SCENE_MONO;
 }
 
+PixelFormatEnums pixelFormatNamed(const std::string& name) {
+  static const struct {
+    const char* name;
+    PixelFormatEnums format;
+  } kFormats[] = {{"Mono8", PixelFormat_Mono8},         {"Mono16", PixelFormat_Mono16},
+                  {"Mono12p", PixelFormat_Mono12p},     {"BayerRG8", PixelFormat_BayerRG8},
+                  {"BayerRG16", PixelFormat_BayerRG16}, {"BayerGR8", PixelFormat_BayerGR8},
+                  {"BayerGR16", PixelFormat_BayerGR16}, {"BayerGB8", PixelFormat_BayerGB8},
+                  {"BayerGB16", PixelFormat_BayerGB16}, {"BayerBG8", PixelFormat_BayerBG8},
+                  {"BayerBG16", PixelFormat_BayerBG16}};
+  for (const auto& known : kFormats) {
+    if (name == known.name) return known.format;
+  }
+  return UNKNOWN_PIXELFORMAT;
+}
+
 void CameraSim::render(ImageSim& image) {
   const int32_t binning = static_cast<int32_t>(std::max<int64_t>(1, integerValue("BinningHorizontal", 1)));
   SceneRegion region{static_cast<int32_t>(integerValue("OffsetX", 0)),
@@ -609,6 +627,7 @@ void CameraSim::render(ImageSim& image) {
   double brightness = (exposure != nullptr ? exposure->value : 10000.0) / 10000.0;
   if (gain != nullptr) brightness *= std::pow(10.0, gain->value / 20.0);
   SceneFormat sceneFormat{layoutOf(format), wide ? 2 : 1, wide ? 12 : 8, 1, std::min(brightness, 64.0)};
+  image.format = pixelFormatNamed(format);
   image.width = static_cast<size_t>(std::max(region.width, 0));
   image.height = static_cast<size_t>(std::max(region.height, 0));
   const size_t bytes = sceneFrameBytes(&region, &sceneFormat);

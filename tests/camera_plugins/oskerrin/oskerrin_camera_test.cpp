@@ -723,6 +723,7 @@ void PrintTo(const CameraStateCase& c, std::ostream* os) {
 class OskerrinCameraState : public OskerrinTest, public testing::WithParamInterface<CameraStateCase> {
  public:
   using OskerrinTest::env;
+  using OskerrinTest::javaText;
   using OskerrinTest::jvm;
   using OskerrinTest::obj;
   using OskerrinTest::open;
@@ -736,6 +737,31 @@ class OskerrinCameraState : public OskerrinTest, public testing::WithParamInterf
     O(libNumberCams)(env(), obj());
     spinControlFailCall("Camera::Init", "device busy", 900, 0, 1);
     ASSERT_EQ(O(libInitCam)(env(), obj(), 0), 3);
+  }
+
+  // The mono camera open at 64 x 32, 8 bits, and acquiring.
+  void startSmall() {
+    open(kMono);
+    ASSERT_EQ(O(libSetClip)(env(), obj(), 0, 0, 64, 32, JNI_FALSE), 0);
+    ASSERT_EQ(O(libStartAcquisition)(env(), obj()), 0);
+  }
+
+  // A frame into an array of `bytes` bytes of 7; a refused frame must leave every byte so.
+  jint acquire(jsize bytes) {
+    jbyteArray frame = jvm.newByteArray(bytes, 7);
+    const jint result = O(libAcquireSingleFrame)(env(), obj(), 0, frame, 0, JNI_FALSE);
+    if (result != 0) {
+      EXPECT_EQ(jvm.bytes(frame), std::vector<jbyte>(static_cast<size_t>(bytes), 7));
+    }
+    return result;
+  }
+
+  // A camera whose binning nodes are read-only at horizontal x vertical.
+  static void fixBinning(int32_t camera, int64_t horizontal, int64_t vertical) {
+    spinControlSetInteger(camera, SPIN_MAP_CAMERA, "BinningHorizontal", horizontal, 1, 4);
+    spinControlSetInteger(camera, SPIN_MAP_CAMERA, "BinningVertical", vertical, 1, 4);
+    spinControlSetAccess(camera, SPIN_MAP_CAMERA, "BinningHorizontal", nullptr, SPIN_ACCESS_RO);
+    spinControlSetAccess(camera, SPIN_MAP_CAMERA, "BinningVertical", nullptr, SPIN_ACCESS_RO);
   }
 };
 
@@ -777,6 +803,215 @@ INSTANTIATE_TEST_SUITE_P(
                         3,
                         {"IInteger::SetValue: Caught exception 'refused' @ line 7", "could not set clip 16"},
                         {"IInteger::SetValue Width=640"},
+                        {}},
+        CameraStateCase{"BinningDuringAcquisitionIsRefusedAndTheMaximaStayTheCameras",
+                        [](OskerrinCameraState& t) { t.startSmall(); },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libSetBinning)(t.env(), t.obj(), 2), 3);
+                          EXPECT_EQ(O(libGetMaxHeight)(t.env(), t.obj()), 1200);
+                          EXPECT_EQ(t.acquire(64 * 32), 0);
+                          return O(libGetMaxWidth)(t.env(), t.obj());
+                        },
+                        1920,
+                        {"Error setting binning: 1", "Max height = 1200", "Max width = 1920"},
+                        {"Camera::GetNextImage cam=0 timeout=520 stream=0"},
+                        {"IInteger::SetValue"}},
+        CameraStateCase{"BinningWithOneWritableNodeWritesNothingAndFails",
+                        [](OskerrinCameraState& t) {
+                          t.open(kMono);
+                          spinControlSetAccess(kMono, SPIN_MAP_CAMERA, "BinningVertical", nullptr,
+                                               SPIN_ACCESS_RO);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libSetBinning)(t.env(), t.obj(), 2), 3);
+                          return O(libGetMaxWidth)(t.env(), t.obj());
+                        },
+                        1920,
+                        {"Error setting binning: 1", "Max width = 1920"},
+                        {},
+                        {"IInteger::SetValue"}},
+        CameraStateCase{
+            "BinningRefusedOnTheSecondAxisPutsTheFirstAxisAndTheRegionBack",
+            [](OskerrinCameraState& t) {
+              t.open(kMono);
+              spinControlFailCall("IInteger::SetValue BinningVertical", "refused", 31, 0, 1);
+            },
+            [](OskerrinCameraState& t) -> double {
+              EXPECT_EQ(O(libSetBinning)(t.env(), t.obj(), 2), 3);
+              EXPECT_EQ(spinControlGetInteger(kMono, SPIN_MAP_CAMERA, "BinningHorizontal"), 1);
+              EXPECT_EQ(O(libGetHeight)(t.env(), t.obj()), 1200);
+              return O(libGetWidth)(t.env(), t.obj());
+            },
+            1920,
+            {"IInteger::SetValue: Caught exception 'refused' @ line 31", "Error setting binning: 1"},
+            {"IInteger::SetValue BinningHorizontal=2", "IInteger::SetValue BinningVertical=2",
+             "IInteger::SetValue BinningHorizontal=1", "IInteger::SetValue Width=1920"},
+            {}},
+        CameraStateCase{"CameraThatStaysBinnedOpensWithItsBinnedMaxima",
+                        [](OskerrinCameraState& t) {
+                          OskerrinCameraState::fixBinning(kMono, 2, 2);
+                          spinControlSetInteger(kMono, SPIN_MAP_CAMERA, "WidthMax", 960, 960, 960);
+                          spinControlSetInteger(kMono, SPIN_MAP_CAMERA, "HeightMax", 600, 600, 600);
+                          spinControlSetInteger(kMono, SPIN_MAP_CAMERA, "Width", 960, 16, 960);
+                          spinControlSetInteger(kMono, SPIN_MAP_CAMERA, "Height", 600, 8, 600);
+                          O(libNumberCams)(t.env(), t.obj());
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), kMono), 0);
+                          EXPECT_EQ(O(libGetMaxHeight)(t.env(), t.obj()), 600);
+                          return O(libGetMaxWidth)(t.env(), t.obj());
+                        },
+                        960,
+                        {"Sensor max Width and Height: 1920 x 1200", "Max height = 600", "Max width = 960"},
+                        {},
+                        {"IInteger::SetValue Binning"}},
+        CameraStateCase{"CameraWithUnequalBinningHasNoSensorSizeOfTheEarlierCamera",
+                        [](OskerrinCameraState& t) {
+                          t.open(kColour);
+                          O(libCloseCam)(t.env(), t.obj());
+                          OskerrinCameraState::fixBinning(kMono, 2, 1);
+                          O(libNumberCams)(t.env(), t.obj());
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), kMono), 0);
+                          return O(libGetMaxWidth)(t.env(), t.obj());
+                        },
+                        0,
+                        {"libInitCam: Unsupported binning mode: 3", "Sensor max Width and Height: 0 x 0"},
+                        {},
+                        {}},
+        CameraStateCase{"CameraWithoutAnExposureWaitsAsAtLoadNotAsTheEarlierCamera",
+                        [](OskerrinCameraState& t) {
+                          t.open(kColour);
+                          ASSERT_EQ(O(libSetValue)(t.env(), t.obj(), 1, 1000), 0);
+                          O(libCloseCam)(t.env(), t.obj());
+                          spinControlRemoveNode(kMono, SPIN_MAP_CAMERA, "ExposureTime");
+                          t.startSmall();
+                        },
+                        [](OskerrinCameraState& t) -> double { return t.acquire(64 * 32); },
+                        0,
+                        {},
+                        {"Camera::GetNextImage cam=0 timeout=700 stream=0"},
+                        {}},
+        CameraStateCase{"CameraOpenedAfterAnotherWaitsForFramesWithItsOwnExposure",
+                        [](OskerrinCameraState& t) {
+                          t.open(kColour);
+                          ASSERT_EQ(O(libSetValue)(t.env(), t.obj(), 1, 1000), 0);
+                          O(libCloseCam)(t.env(), t.obj());
+                          spinControlSetFloat(kMono, SPIN_MAP_CAMERA, "ExposureTime", 1500000.0, 6.0,
+                                              30000000.0);
+                          t.startSmall();
+                        },
+                        [](OskerrinCameraState& t) -> double { return t.acquire(64 * 32); },
+                        0,
+                        {},
+                        {"Camera::GetNextImage cam=0 timeout=3500 stream=0"},
+                        {}},
+        CameraStateCase{
+            "RefusedRegionLeavesTheRegionInForce",
+            [](OskerrinCameraState& t) {
+              t.open(kMono);
+              ASSERT_EQ(O(libSetClip)(t.env(), t.obj(), 0, 0, 320, 240, JNI_FALSE), 0);
+            },
+            [](OskerrinCameraState& t) -> double {
+              // Offset 2 is off the camera's step of 4 for OffsetX.
+              EXPECT_EQ(O(libSetClip)(t.env(), t.obj(), 2, 2, 320, 240, JNI_FALSE), 3);
+              EXPECT_EQ(O(libGetHeight)(t.env(), t.obj()), 240);
+              EXPECT_EQ(spinControlGetInteger(kMono, SPIN_MAP_CAMERA, "OffsetX"), 0);
+              return O(libGetWidth)(t.env(), t.obj());
+            },
+            320,
+            {"could not set clip 16"},
+            {"IInteger::SetValue Width=16", "IInteger::SetValue Height=8", "IInteger::SetValue OffsetX=2",
+             "IInteger::SetValue Width=320", "IInteger::SetValue Height=240"},
+            {"IInteger::SetValue OffsetY"}},
+        CameraStateCase{
+            "VideoModeRefusedAtTheRegionPutsTheFormatBack",
+            [](OskerrinCameraState& t) {
+              t.open(kMono);
+              // The region read of the format change raises, after the format was written.
+              spinControlFailCall("IInteger::GetValue Width", "gone", 44, 1, 1);
+            },
+            [](OskerrinCameraState& t) -> double {
+              const jint result = O(libSetVideoMode)(t.env(), t.obj(), 2);
+              EXPECT_EQ(enumValue(kMono, SPIN_MAP_CAMERA, "PixelFormat"), "Mono8");
+              return result;
+            },
+            3,
+            {"Pixel Format set to 'Mono16'", "IInteger::GetValue: Caught exception 'gone' @ line 44",
+             "could not set video mode: 2"},
+            {"IEnumeration::SetIntValue PixelFormat=Mono16", "IEnumeration::SetIntValue PixelFormat=Mono8"},
+            {}},
+        CameraStateCase{
+            "ReopenThatCannotReadTheNewCameraKeepsTheHeldCameraAndItsTexts",
+            [](OskerrinCameraState& t) {
+              t.open(kMono);
+              spinControlFailCall("IString::GetValue DeviceVersion", "unplugged", 55, 0, 1);
+            },
+            [](OskerrinCameraState& t) -> double {
+              EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), kColour), 3);
+              EXPECT_EQ(t.javaText(O(libGetCameraModel)(t.env(), t.obj())), "Kestrel KX-U3-23S6M");
+              EXPECT_EQ(t.javaText(O(libGetCameraUniqueID)(t.env(), t.obj())), "Kestrel KX-U3-23S6M");
+              return O(libGetTemp)(t.env(), t.obj());
+            },
+            41.5,
+            {"IString::GetValue: Caught exception 'unplugged' @ line 55", "could not pull camera info"},
+            {"IFloat::GetValue DeviceTemperature"},
+            {"Camera::Init", "Camera::DeInit"}},
+        CameraStateCase{"OpenThatFailsAfterInitialisingLetsTheCameraGo",
+                        [](OskerrinCameraState& t) {
+                          spinControlSetEnumeration(kMono, SPIN_MAP_CAMERA, "PixelFormat",
+                                                    "Mono8,Mono16,Mono12p", "Mono12p");
+                          O(libNumberCams)(t.env(), t.obj());
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), kMono), 3);
+                          EXPECT_EQ(spinControlIsInitialized(kMono), 0);
+                          return O(libStartAcquisition)(t.env(), t.obj());
+                        },
+                        3,
+                        {"libInitCam: Error fetching existing ROI", "libStartAcquisition:"},
+                        {"Camera::Init cam=0", "Camera::DeInit cam=0"},
+                        {"Camera::BeginAcquisition"}},
+        CameraStateCase{
+            "FrameOfAnotherRegionIsRefused",
+            [](OskerrinCameraState& t) { t.startSmall(); },
+            [](OskerrinCameraState& t) -> double {
+              // The camera sends 128 columns behind the plug-in's back.
+              spinControlSetInteger(kMono, SPIN_MAP_CAMERA, "Width", 128, 16, 1920);
+              return t.acquire(64 * 32);
+            },
+            3,
+            {"image does not match the mode: image is 128 x 32 mode=0, mode in force is 64 x 32 mode=0",
+             "image capture failed with code: 16"},
+            {},
+            {}},
+        CameraStateCase{
+            "FrameOfAnotherSampleDepthIsRefused",
+            [](OskerrinCameraState& t) { t.startSmall(); },
+            [](OskerrinCameraState& t) -> double {
+              spinControlSetEnumeration(kMono, SPIN_MAP_CAMERA, "PixelFormat", "Mono8,Mono16,Mono12p",
+                                        "Mono16");
+              return t.acquire(64 * 32);
+            },
+            3,
+            {"image does not match the mode: image is 64 x 32 mode=1, mode in force is 64 x 32 mode=0",
+             "image capture failed with code: 16"},
+            {},
+            {}},
+        CameraStateCase{"RefusedGammaLeavesGammaSwitchedOff",
+                        [](OskerrinCameraState& t) {
+                          t.open(kMono);
+                          spinControlFailCall("IFloat::SetValue Gamma", "refused", 66, 0, 1);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libSetValue)(t.env(), t.obj(), 2, 150), 3);
+                          EXPECT_EQ(spinControlGetBoolean(kMono, SPIN_MAP_CAMERA, "GammaEnabled"), 0);
+                          return O(libGetValue)(t.env(), t.obj(), 2);
+                        },
+                        0,
+                        {"libSetValue: cannot set property 2"},
+                        {"IBoolean::SetValue GammaEnabled=1", "IBoolean::SetValue GammaEnabled=0"},
                         {}},
         CameraStateCase{"FailedBinningChangeKeepsTheFullSensor",
                         [](OskerrinCameraState& t) {

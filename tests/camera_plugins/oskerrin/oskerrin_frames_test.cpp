@@ -158,8 +158,9 @@ TEST_F(OskerrinFrames, FrameIsCopiedIntoTheCriticallyPinnedArrayWithoutALogLine)
   EXPECT_EQ(acquire(array, false), 0);
   EXPECT_THAT(pins(), ElementsAre("GetPrimitiveArrayCritical", "ReleasePrimitiveArrayCritical mode=0"));
   EXPECT_THAT(log(), IsEmpty());
+  // The wait follows the camera's own exposure of 10 ms.
   EXPECT_THAT(sdkCalls("Camera::GetNextImage"),
-              ElementsAre("Camera::GetNextImage cam=0 timeout=700 stream=0"));
+              ElementsAre("Camera::GetNextImage cam=0 timeout=520 stream=0"));
   EXPECT_EQ(spinControlImagesOutstanding(kMono), 0);
   int lit = 0;
   for (jbyte b : jvm.bytes(array)) lit += b != 0 ? 1 : 0;
@@ -215,7 +216,7 @@ TEST_F(OskerrinFrames, FailedExposureWriteLeavesTheStoredExposureAlone) {
   startSmall();
   spinControlFailCall("IFloat::SetValue ExposureTime", "refused", 8, 0, 1);
   EXPECT_EQ(O(libSetValue)(env(), obj(), 1, 5000000), 3);
-  EXPECT_EQ(oskerrin.exposureMs, 100);
+  EXPECT_EQ(oskerrin.exposureMs, 10);  // the camera's 10 ms, read at open
   EXPECT_THAT(log(), ElementsAre("IFloat::SetValue: Caught exception 'refused' @ line 8",
                                  "libSetValue: cannot set property 1"));
 }
@@ -620,9 +621,12 @@ TEST_F(OskerrinRegion, BinningCodeBeyondOneIsRefusedWithoutAWrite) {
   EXPECT_THAT(sdkCalls("IInteger::SetValue"), IsEmpty());
 }
 
-TEST_F(OskerrinRegion, ReadOnlyVerticalBinningIsSkippedSilently) {
+TEST_F(OskerrinRegion, ReadOnlyBinningNodeIsSkippedSilentlyOnlyWhenAlreadyAtTheFactor) {
   open(kMono);
   spinControlSetAccess(kMono, SPIN_MAP_CAMERA, "BinningVertical", nullptr, SPIN_ACCESS_RO);
+  EXPECT_EQ(PGRSetBinning(env(), obj(), oskerrin.camera, 1), 16);
+  EXPECT_THAT(sdkCalls("IInteger::SetValue"), IsEmpty());
+  spinControlSetInteger(kMono, SPIN_MAP_CAMERA, "BinningVertical", 2, 1, 4);
   EXPECT_EQ(PGRSetBinning(env(), obj(), oskerrin.camera, 1), 0);
   EXPECT_THAT(sdkCalls("IInteger::SetValue"), ElementsAre("IInteger::SetValue BinningHorizontal=2"));
   EXPECT_THAT(log(), IsEmpty());
