@@ -574,36 +574,6 @@ int32_t ArenaGetExposure(JNIEnv* env, jobject obj, ArenaCameraState* record) {
   return exposureStatus | rateStatus;
 }
 
-namespace {
-
-// The exposure half of ArenaSetExposure, once the frame rate has been set for it.
-int32_t writeExposure(JNIEnv* env, jobject obj, ArenaCameraState* record, acNodeMap nodeMap,
-                      double exposureUs) {
-  acNode exposureNode = nullptr;
-  int32_t status = acNodeMapGetNode(nodeMap, "ExposureTime", &exposureNode);
-  if (status != AC_ERR_SUCCESS) return status;
-  bool8_t isWritable = 0;
-  if ((status = acIsWritable(exposureNode, &isWritable)) != AC_ERR_SUCCESS) return status;
-  if (!isWritable) {
-    logFormatted(env, obj, "ArenaSetExposure: ExposureTime node not writable\n");
-    return kStatusGenericError;
-  }
-  double maximum = 0.0;
-  double minimum = 0.0;
-  const int32_t maxStatus = acFloatGetMax(exposureNode, &maximum);
-  const int32_t minStatus = acFloatGetMin(exposureNode, &minimum);
-  if (maxStatus != AC_ERR_SUCCESS || minStatus != AC_ERR_SUCCESS) {
-    logFormatted(env, obj, " ArenaSetExposure: Cannot read min/max");
-    return maxStatus | minStatus;
-  }
-  const double written = exposureUs < minimum ? minimum : exposureUs > maximum ? maximum : exposureUs;
-  status = acFloatSetValue(exposureNode, written);
-  if (status == AC_ERR_SUCCESS) record->exposure = written;
-  return status;
-}
-
-}  // namespace
-
 int32_t ArenaSetExposure(JNIEnv* env, jobject obj, ArenaCameraState* record, double exposureUs) {
   acNodeMap nodeMap = nullptr;
   int32_t status = deviceNodeMap(record, &nodeMap);
@@ -632,7 +602,9 @@ int32_t ArenaSetExposure(JNIEnv* env, jobject obj, ArenaCameraState* record, dou
   double keptRate = 0.0;
   const bool rateKnown = acFloatGetValue(rateNode, &keptRate) == AC_ERR_SUCCESS;
   acFloatSetValue(rateNode, rate < minimum ? minimum : rate > maximum ? maximum : rate);
-  status = writeExposure(env, obj, record, nodeMap, exposureUs);
+  status =
+      setFloatFeature(env, obj, nodeMap, "ExposureTime", "ArenaSetExposure: ExposureTime node not writable\n",
+                      " ArenaSetExposure: Cannot read min/max", exposureUs, &record->exposure);
   if (status != AC_ERR_SUCCESS && rateKnown) acFloatSetValue(rateNode, keptRate);
   return status;
 }
