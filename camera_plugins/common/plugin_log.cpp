@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "plugin_text.h"
+
 namespace {
 
 // The formatted log buffer: absent until the first formatted line, then only ever grown.
@@ -100,6 +102,9 @@ void logFormatted(JNIEnv* env, jobject obj, const char* format, ...) {
       break;  // the format itself is bad: nothing sensible to send
     }
     if (length < logBufferBytes) {
+      // Lines carry SDK texts (messages, entry names) that need not be modified UTF-8, which is
+      // all NewStringUTF may be given; checked in place, so valid text goes out unchanged.
+      copySdkText(logBuffer, static_cast<size_t>(logBufferBytes), logBuffer, static_cast<size_t>(length));
       sendString(env, obj, method, logBuffer);
       break;
     }

@@ -37,7 +37,7 @@ size_t copySdkText(char* target, size_t capacity, const char* source, size_t sou
   for (size_t i = 0; i < length && out + 1 < capacity;) {
     const size_t run = acceptedSequence(bytes, i, length);
     if (run > 0 && out + run < capacity) {
-      std::memcpy(target + out, source + i, run);
+      std::memmove(target + out, source + i, run);  // target may be source: checked in place
       out += run;
       i += run;
     } else if (run > 0) {

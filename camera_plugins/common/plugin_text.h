@@ -10,7 +10,8 @@
 // field without one cannot be overrun. Every byte that does not start a character of one to
 // three bytes as NewStringUTF takes it (no overlong forms, no surrogates) becomes '?'; a
 // character that does not fit whole ends the copy, so nothing is cut inside one. A null source
-// copies as empty. Gives the length written.
+// copies as empty. Target may be source itself (the text is then checked in place: nothing
+// grows). Gives the length written.
 size_t copySdkText(char* target, size_t capacity, const char* source, size_t sourceBytes);
 
 // The same for a terminated text.

@@ -56,7 +56,7 @@ int32_t setFloatFeature(JNIEnv* env, jobject obj, acNodeMap nodeMap, const char*
   if (status != AC_ERR_SUCCESS) return status;
   if (!isWritable) {
     logFormatted(env, obj, "%s", notWritableText);
-    return AC_ERR_SUCCESS;
+    return kStatusGenericError;  // the camera keeps its value: the caller must not report it set
   }
   double maximum = 0.0;
   double minimum = 0.0;
@@ -114,6 +114,10 @@ int32_t ArenaInit(JNIEnv* env, jobject obj) {
   const int32_t status = acSystemUpdateDevices(arenaSystem, 100);
   if (status != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "ArenaInit UpdateDevices Failed: %s", arenaErrorText());
+    // The list is read only when the system opens: closed again, the next call reads it afresh
+    // instead of an empty list for as long as the system stays open.
+    acCloseSystem(arenaSystem);
+    arenaSystem = nullptr;
     return status;
   }
   return AC_ERR_SUCCESS;
@@ -288,6 +292,22 @@ int32_t setRegionAxis(acNodeMap nodeMap, const char* offsetName, int64_t offset,
 
 }  // namespace
 
+void restoreRegion(ArenaCameraState* record, int64_t width, int64_t height, int64_t x, int64_t y) {
+  acNodeMap nodeMap = nullptr;
+  if (deviceNodeMap(record, &nodeMap) != AC_ERR_SUCCESS) return;
+  int64_t nowWidth = 0;
+  int64_t nowHeight = 0;
+  int64_t nowX = 0;
+  int64_t nowY = 0;
+  int32_t status = acNodeMapGetIntegerValue(nodeMap, "Width", &nowWidth);
+  status |= acNodeMapGetIntegerValue(nodeMap, "Height", &nowHeight);
+  status |= acNodeMapGetIntegerValue(nodeMap, "OffsetX", &nowX);
+  status |= acNodeMapGetIntegerValue(nodeMap, "OffsetY", &nowY);
+  if (status != AC_ERR_SUCCESS) return;
+  setRegionAxis(nodeMap, "OffsetX", x, nowX, "Width", width, nowWidth);
+  setRegionAxis(nodeMap, "OffsetY", y, nowY, "Height", height, nowHeight);
+}
+
 int32_t ArenaGetROIFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, int64_t* width, int64_t* height,
                           int64_t* offsetX, int64_t* offsetY, int32_t* binningStatus) {
   return readRegion(env, obj, record, width, height, offsetX, offsetY, binningStatus, false);
@@ -310,16 +330,19 @@ int32_t ArenaSetROIFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, in
   status = deviceNodeMap(record, &nodeMap);
   if (status != AC_ERR_SUCCESS) return status;
 
+  // A refused write puts back what was written before it: the camera keeps the region in force.
   status = setRegionAxis(nodeMap, "OffsetX", x, currentX, "Width", width, currentWidth);
   if (status != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "ArenaSetROIFormat: Cannot set ROI x=%d w=%d: %s", static_cast<int>(x),
                  static_cast<int>(width), arenaErrorText());
+    restoreRegion(record, currentWidth, currentHeight, currentX, currentY);
     return status;
   }
   status = setRegionAxis(nodeMap, "OffsetY", y, currentY, "Height", height, currentHeight);
   if (status != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "ArenaSetROIFormat: Cannot set ROI y=%d h=%d: %s", static_cast<int>(y),
                  static_cast<int>(height), arenaErrorText());
+    restoreRegion(record, currentWidth, currentHeight, currentX, currentY);
     return status;
   }
   return AC_ERR_SUCCESS;
@@ -330,9 +353,19 @@ int32_t ArenaSetBinning(ArenaCameraState* record, int32_t on) {
   int32_t status = deviceNodeMap(record, &nodeMap);
   if (status != AC_ERR_SUCCESS) return status;
   acNodeMapSetEnumerationValue(nodeMap, "BinningSelector", "Sensor");
+  int64_t keptVertical = 0;
+  int64_t keptHorizontal = 0;
+  bool kept = acNodeMapGetIntegerValue(nodeMap, "BinningVertical", &keptVertical) == AC_ERR_SUCCESS;
+  kept = acNodeMapGetIntegerValue(nodeMap, "BinningHorizontal", &keptHorizontal) == AC_ERR_SUCCESS && kept;
   const int64_t factor = on == 1 ? 2 : 1;
-  status = ArenaSetIntegerNode(nodeMap, "BinningVertical", factor);
-  status |= ArenaSetIntegerNode(nodeMap, "BinningHorizontal", factor);
+  const int32_t vertical = ArenaSetIntegerNode(nodeMap, "BinningVertical", factor);
+  const int32_t horizontal = ArenaSetIntegerNode(nodeMap, "BinningHorizontal", factor);
+  status = vertical | horizontal;
+  if (status != AC_ERR_SUCCESS && kept) {
+    // Half a binning is no binning the host can ask for: the axis that took it goes back.
+    if (vertical == AC_ERR_SUCCESS) ArenaSetIntegerNode(nodeMap, "BinningVertical", keptVertical);
+    if (horizontal == AC_ERR_SUCCESS) ArenaSetIntegerNode(nodeMap, "BinningHorizontal", keptHorizontal);
+  }
   ArenaUpdateMaxSize(record);
   return status;
 }
@@ -400,6 +433,28 @@ int32_t ArenaSetImageFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, 
     logFormatted(env, obj, "ArenaSetImageFormat: ADC depth unchanged");
   }
   return AC_ERR_SUCCESS;
+}
+
+void keepImageFormat(ArenaCameraState* record, ImageFormatBackup* kept) {
+  kept->pixelFormatKnown = false;
+  kept->depthKnown = false;
+  acNodeMap nodeMap = nullptr;
+  if (deviceNodeMap(record, &nodeMap) != AC_ERR_SUCCESS) return;
+  size_t length = sizeof kept->pixelFormat;
+  kept->pixelFormatKnown =
+      acNodeMapGetEnumerationValue(nodeMap, "PixelFormat", kept->pixelFormat, &length) == AC_ERR_SUCCESS;
+  terminate(kept->pixelFormat);
+  length = sizeof kept->depth;
+  kept->depthKnown =
+      acNodeMapGetEnumerationValue(nodeMap, "ADCBitDepth", kept->depth, &length) == AC_ERR_SUCCESS;
+  terminate(kept->depth);
+}
+
+void restoreImageFormat(ArenaCameraState* record, const ImageFormatBackup& kept) {
+  acNodeMap nodeMap = nullptr;
+  if (deviceNodeMap(record, &nodeMap) != AC_ERR_SUCCESS) return;
+  if (kept.pixelFormatKnown) acNodeMapSetEnumerationValue(nodeMap, "PixelFormat", kept.pixelFormat);
+  if (kept.depthKnown) acNodeMapSetEnumerationValue(nodeMap, "ADCBitDepth", kept.depth);
 }
 
 void ArenaSetADCBitDepth(ArenaCameraState* record, int32_t depth) {
@@ -533,34 +588,24 @@ int32_t ArenaSetExposure(JNIEnv* env, jobject obj, ArenaCameraState* record, dou
   if ((status = acIsWritable(rateNode, &isWritable)) != AC_ERR_SUCCESS) return status;
   if (!isWritable) {
     logFormatted(env, obj, "ArenaSetExposure: AcquisitionFramerateNode node not writable\n");
-    return AC_ERR_SUCCESS;
+    return kStatusGenericError;  // nothing written: the exposure in force stays
   }
   double maximum = 0.0;
   double minimum = 0.0;
-  int32_t maxStatus = acFloatGetMax(rateNode, &maximum);
-  int32_t minStatus = acFloatGetMin(rateNode, &minimum);
+  const int32_t maxStatus = acFloatGetMax(rateNode, &maximum);
+  const int32_t minStatus = acFloatGetMin(rateNode, &minimum);
   if (maxStatus != AC_ERR_SUCCESS || minStatus != AC_ERR_SUCCESS) {
     logFormatted(env, obj, " ArenaSetExposure: Cannot read min/max AcquisitionFramerateNode");
     return maxStatus | minStatus;
   }
+  // Kept, so that a refused exposure leaves the camera at the frame rate of the exposure in force.
+  double keptRate = 0.0;
+  const bool rateKnown = acFloatGetValue(rateNode, &keptRate) == AC_ERR_SUCCESS;
   acFloatSetValue(rateNode, rate < minimum ? minimum : rate > maximum ? maximum : rate);
-
-  acNode exposureNode = nullptr;
-  if ((status = acNodeMapGetNode(nodeMap, "ExposureTime", &exposureNode)) != AC_ERR_SUCCESS) return status;
-  if ((status = acIsWritable(exposureNode, &isWritable)) != AC_ERR_SUCCESS) return status;
-  if (!isWritable) {
-    logFormatted(env, obj, "ArenaSetExposure: ExposureTime node not writable\n");
-    return AC_ERR_SUCCESS;
-  }
-  maxStatus = acFloatGetMax(exposureNode, &maximum);
-  minStatus = acFloatGetMin(exposureNode, &minimum);
-  if (maxStatus != AC_ERR_SUCCESS || minStatus != AC_ERR_SUCCESS) {
-    logFormatted(env, obj, " ArenaSetExposure: Cannot read min/max");
-    return maxStatus | minStatus;
-  }
-  const double written = exposureUs < minimum ? minimum : exposureUs > maximum ? maximum : exposureUs;
-  status = acFloatSetValue(exposureNode, written);
-  if (status == AC_ERR_SUCCESS) record->exposure = written;
+  status =
+      setFloatFeature(env, obj, nodeMap, "ExposureTime", "ArenaSetExposure: ExposureTime node not writable\n",
+                      " ArenaSetExposure: Cannot read min/max", exposureUs, &record->exposure);
+  if (status != AC_ERR_SUCCESS && rateKnown) acFloatSetValue(rateNode, keptRate);
   return status;
 }
 

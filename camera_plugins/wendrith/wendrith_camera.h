@@ -86,7 +86,10 @@ int32_t ArenaGetROIFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, in
                           int64_t* offsetX, int64_t* offsetY, int32_t* binningStatus);
 int32_t ArenaSetROIFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, int64_t width, int64_t height,
                           int64_t x, int64_t y);
+// Puts the region back after a refused change, in the order that keeps it inside the sensor.
+void restoreRegion(ArenaCameraState* record, int64_t width, int64_t height, int64_t x, int64_t y);
 int32_t ArenaGetBinning(ArenaCameraState* record, int32_t* binningStatus);
+// On a refused write the axis that took the new binning is put back.
 int32_t ArenaSetBinning(ArenaCameraState* record, int32_t on);
 void ArenaUpdateMaxSize(ArenaCameraState* record);
 
@@ -94,6 +97,17 @@ void ArenaUpdateMaxSize(ArenaCameraState* record);
 int32_t ArenaGetImageFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, int32_t* imageType);
 int32_t ArenaSetImageFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, int32_t imageType);
 void ArenaSetADCBitDepth(ArenaCameraState* record, int32_t depth);
+
+// The pixel format and converter depth in force, kept before a change of several steps so that a
+// later refused step can put them back silently.
+struct ImageFormatBackup {
+  char pixelFormat[64];
+  char depth[64];
+  bool pixelFormatKnown;
+  bool depthKnown;
+};
+void keepImageFormat(ArenaCameraState* record, ImageFormatBackup* kept);
+void restoreImageFormat(ArenaCameraState* record, const ImageFormatBackup& kept);
 
 // Writes an integer feature moved onto its grid and into its range.
 int32_t ArenaSetIntegerNode(acNodeMap nodeMap, const char* name, int64_t value);

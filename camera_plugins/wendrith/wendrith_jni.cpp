@@ -35,8 +35,10 @@ bool pauseStream() {
   return true;
 }
 
-void resumeStream(JNIEnv* env, jobject obj, bool restart) {
-  if (restart) ArenaStartAcquisition(env, obj, &arenaCamera);
+// False when the stream that was stopped could not start again: frames then fail until the host
+// starts acquisition, so the change must say so.
+bool resumeStream(JNIEnv* env, jobject obj, bool restart) {
+  return !restart || ArenaStartAcquisition(env, obj, &arenaCamera) == AC_ERR_SUCCESS;
 }
 
 // Value, minimum and maximum of a property as the host sees them (scaled); 0 or a status.
@@ -152,10 +154,14 @@ JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_Wendrith_libCamNames(JNIEnv*
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libInitCam(JNIEnv* env, jobject obj, jint index) {
   logFormatted(env, obj, "libInitCam %d", static_cast<int>(index));
   // The new camera's values are gathered aside: until its open has succeeded, the record goes on
-  // describing the camera that is open, its texts, exposure and frame wait included.
-  ArenaCameraState opened = arenaCamera;
+  // describing the camera that is open, its texts, exposure and frame wait included. They start
+  // from nothing, so that what the new camera cannot report reads as unknown, not as the earlier
+  // camera's; only the device (ended by the open) and the stream state carry over.
+  ArenaCameraState opened{};
+  opened.device = arenaCamera.device;
+  opened.streaming = arenaCamera.streaming;
+  opened.bayerPattern = arenaCamera.bayerPattern;
   opened.cameraIndex = index;
-  opened.exposure = 0.0;
   if (ArenaGetCameraInfo(env, obj, &opened) != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "could not pull camera info for camera %d", static_cast<int>(index));
     return kFailure;
@@ -168,6 +174,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libInitCam(JNIEnv* env
     logFormatted(env, obj, "could not Open camera");
     return kFailure;
   }
+  const ArenaCameraState earlier = arenaCamera;
   arenaCamera = opened;
   ArenaSetBinning(&arenaCamera, 0);
   int64_t width = 0;
@@ -177,6 +184,11 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libInitCam(JNIEnv* env
   int32_t binningStatus = -1;
   if (ArenaGetROIFormat(env, obj, &arenaCamera, &width, &height, &x, &y, &binningStatus) != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "libInitCam: Error fetching existing ROI");
+    // The host takes the camera for not opened: it is let go, as when it cannot be created.
+    closeArenaDevice(&arenaCamera);
+    arenaCamera = earlier;
+    arenaCamera.device = nullptr;
+    arenaCamera.streaming = 0;
     return kFailure;
   }
   logFormatted(env, obj, "Camera ROI @ (%d,%d) size %d x %d", static_cast<int>(x), static_cast<int>(y),
@@ -255,6 +267,12 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libSetClip(JNIEnv* env
                                        &binningStatus) == AC_ERR_SUCCESS;
   const bool regionChanged = !known || width != curWidth || height != curHeight || x != curX || y != curY;
   bool restart = false;
+  // A refused step ends the change, and what the steps before it wrote is put back: the camera
+  // keeps the pixel format and region in force, and the record's mode7 stays that of the camera.
+  bool refused = false;
+  const int32_t keptMode7 = arenaCamera.mode7;
+  ImageFormatBackup keptFormat{};
+  bool formatChanged = false;
   const bool unchanged = !regionChanged && m == arenaCamera.mode7;
   if (!(arenaCamera.streaming == 1 && unchanged)) {
     restart = pauseStream();
@@ -262,23 +280,33 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libSetClip(JNIEnv* env
       int32_t imageType = -1;
       if (ArenaGetImageFormat(env, obj, &arenaCamera, &imageType) != AC_ERR_SUCCESS) {
         logFormatted(env, obj, "libSetClip: could not get current image format");
+        refused = true;
       } else {
+        keepImageFormat(&arenaCamera, &keptFormat);
         arenaCamera.mode7 = m;
         if (ArenaSetImageFormat(env, obj, &arenaCamera, imageType) != AC_ERR_SUCCESS) {
           // "get set" is the system's own wording of this line.
           logFormatted(env, obj, "libSetClip: could not get set image format");
+          arenaCamera.mode7 = keptMode7;
+          refused = true;
         } else {
           logFormatted(env, obj, "libSetClip: Set image format to %d, mode7=%d", imageType, m);
+          formatChanged = true;
         }
       }
     }
   }
   logFormatted(env, obj, "Current ROI (%d,%d,%d,%d)", static_cast<int>(curX), static_cast<int>(curY),
                static_cast<int>(curWidth), static_cast<int>(curHeight));
-  if (regionChanged) {
+  if (regionChanged && !refused) {
     const int32_t status = ArenaSetROIFormat(env, obj, &arenaCamera, width, height, x, y);
     if (status != AC_ERR_SUCCESS) {
       logFormatted(env, obj, "could not set clip %d", status);
+      refused = true;
+      if (formatChanged) {
+        restoreImageFormat(&arenaCamera, keptFormat);
+        arenaCamera.mode7 = keptMode7;
+      }
     } else {
       logFormatted(env, obj, "Set new ROI: (%d,%d,%d,%d)", static_cast<int>(x), static_cast<int>(y),
                    static_cast<int>(width), static_cast<int>(height));
@@ -286,8 +314,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libSetClip(JNIEnv* env
   }
   if (arenaCamera.exposure > 0.0) ArenaSetExposure(env, obj, &arenaCamera, arenaCamera.exposure);
   logFormatted(env, obj, "libSetClip: Reset exp to %lf", arenaCamera.exposure);
-  resumeStream(env, obj, restart);
-  return kSuccess;
+  if (!resumeStream(env, obj, restart)) refused = true;
+  return refused ? kFailure : kSuccess;
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libGetWidth(JNIEnv* env, jobject obj) {
@@ -319,18 +347,23 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libSetBinning(JNIEnv* 
   logFormatted(env, obj, "libSetBinning(%d)", static_cast<int>(binning));
   int64_t width = 0, height = 0, x = 0, y = 0;
   int32_t binningStatus = -1;
-  ArenaGetROIFormat(env, obj, &arenaCamera, &width, &height, &x, &y, &binningStatus);
+  const bool known =
+      ArenaGetROIFormat(env, obj, &arenaCamera, &width, &height, &x, &y, &binningStatus) == AC_ERR_SUCCESS;
   if ((binningStatus == 0 && binning == 1) || (binningStatus == 1 && binning == 2)) {
     logFormatted(env, obj, "libSetBinning: Binning unchanged (%d)", static_cast<int>(binning));
     return kSuccess;
   }
   const bool restart = pauseStream();
   binningOn = binning == 2 ? 1 : 0;
+  bool refused = false;
   if (ArenaSetBinning(&arenaCamera, binningOn) != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "Error setting binning: %d", binningOn);
+    refused = true;
+    // The binning is back; the region that the camera fitted to the other binning goes back too.
+    if (known) restoreRegion(&arenaCamera, width, height, x, y);
   }
-  resumeStream(env, obj, restart);
-  return kSuccess;
+  if (!resumeStream(env, obj, restart)) refused = true;
+  return refused ? kFailure : kSuccess;
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libGetMaxBinning(JNIEnv* env, jobject obj) {
@@ -356,15 +389,17 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libSetVideoMode(JNIEnv
   }
   if (current == wanted) return kSuccess;
   const bool restart = pauseStream();
+  bool refused = false;
   if (ArenaSetImageFormat(env, obj, &arenaCamera, wanted) != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "asking for type %d failed", wanted);
     logFormatted(env, obj, "could not set video mode: %d", static_cast<int>(mode));
+    refused = true;
   }
   if (arenaCamera.exposure > 0.0) ArenaSetExposure(env, obj, &arenaCamera, arenaCamera.exposure);
   // The system's own text for this line, although it names libSetClip.
   logFormatted(env, obj, "libSetClip: Reset exp to %lf", arenaCamera.exposure);
-  resumeStream(env, obj, restart);
-  return kSuccess;
+  if (!resumeStream(env, obj, restart)) refused = true;
+  return refused ? kFailure : kSuccess;
 }
 
 JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Wendrith_libIsColorCam(JNIEnv*, jobject) {

@@ -89,6 +89,11 @@ int32_t ArenaGetVideoData(ArenaCameraState* record, uint8_t* destination, int32_
                     printable(filled), printable(sourceBytes(frame)));
       refused = kStatusInvalidBuffer;
       break;
+    case kShortOfArray:
+      log.formatted("ArenaGetVideoData: frame size %d smaller than qm buffer size %d\n",
+                    printable(arrayBytes(frame)), static_cast<int>(length));
+      refused = kStatusInvalidBuffer;
+      break;
     case kNoBuffer:
       log.formatted("ArenaGetVideoData: null image data or destination\n");
       refused = kStatusInvalidAddress;

@@ -25,6 +25,19 @@ bool copiedAsDelivered(uint64_t format) {
          format == AC_PFNC_Mono16;
 }
 
+// Bytes per pixel in the array, or 0 for a format that is not delivered.
+uint64_t bytesPerPixel(uint64_t format) {
+  if (format == AC_PFNC_Mono8 || format == AC_PFNC_Mono10p) return 1;
+  if (format == AC_PFNC_Mono12p || copiedAsDelivered(format)) return 2;
+  return 0;
+}
+
+// pixels x bytes, kNoSize when it does not fit 64 bits.
+uint64_t timesBytes(uint64_t pixels, uint64_t bytes) {
+  if (pixels == kNoSize || (bytes != 0 && pixels > kNoSize / bytes)) return kNoSize;
+  return pixels * bytes;
+}
+
 }  // namespace
 
 uint64_t deliveredBytes(const FrameView& frame) {
@@ -38,7 +51,12 @@ uint64_t sourceBytes(const FrameView& frame) {
   const uint64_t pixels = pixelsOf(frame);
   if (frame.pixelFormat == AC_PFNC_Mono10p) return pixels == kNoSize ? kNoSize : pixels / 4 * 5;
   if (frame.pixelFormat == AC_PFNC_Mono12p) return pixels == kNoSize ? kNoSize : pixels / 2 * 3;
+  if (copiedAsDelivered(frame.pixelFormat)) return timesBytes(pixels, bytesPerPixel(frame.pixelFormat));
   return frame.filledSize;
+}
+
+uint64_t arrayBytes(const FrameView& frame) {
+  return timesBytes(pixelsOf(frame), bytesPerPixel(frame.pixelFormat));
 }
 
 void unpackMono10pPlain(const uint8_t* source, uint8_t* destination, uint64_t groups) {
@@ -206,10 +224,12 @@ void unpackMono12p(const uint8_t* source, uint8_t* destination, uint64_t pairs) 
 DeliveryResult deliverFrame(const FrameView& frame, uint8_t* destination, uint64_t capacity) {
   const uint64_t needed = deliveredBytes(frame);
   if (needed > capacity) return kTooLarge;
-  const bool packed = frame.pixelFormat == AC_PFNC_Mono10p || frame.pixelFormat == AC_PFNC_Mono12p;
-  if (!packed && !copiedAsDelivered(frame.pixelFormat)) return kUnsupportedFormat;
-  // A buffer whose data is shorter than its geometry says would be read past its end.
-  if (packed && sourceBytes(frame) > frame.filledSize) return kSourceTooShort;
+  if (bytesPerPixel(frame.pixelFormat) == 0) return kUnsupportedFormat;
+  // A buffer whose data is shorter than its geometry says would be read past its end, or leave
+  // the rest of the array stale.
+  if (sourceBytes(frame) > frame.filledSize) return kSourceTooShort;
+  // The host sized its array for the frame it was told of: a smaller one is not that frame.
+  if (arrayBytes(frame) < capacity) return kShortOfArray;
   if (needed == 0) return kDelivered;
   if (frame.data == nullptr || destination == nullptr) return kNoBuffer;
   const uint64_t pixels = pixelsOf(frame);

@@ -18,7 +18,8 @@ enum DeliveryResult : int32_t {
   kTooLarge = 1,           // the frame needs more than the array holds: nothing written
   kSourceTooShort = 2,     // packed data shorter than its pixels need: nothing written
   kUnsupportedFormat = 3,  // a format the plug-in cannot deliver: nothing written
-  kNoBuffer = 4            // no data pointer or no destination for a frame with bytes to deliver
+  kNoBuffer = 4,           // no data pointer or no destination for a frame with bytes to deliver
+  kShortOfArray = 5        // the frame's pixels fill less than the array: nothing written
 };
 
 // Bytes the frame occupies in the array once delivered: the filled size for the formats copied as
@@ -26,12 +27,18 @@ enum DeliveryResult : int32_t {
 // pairs for Mono12p. UINT64_MAX when the pixel count does not fit 64 bits.
 uint64_t deliveredBytes(const FrameView& frame);
 
-// Bytes of packed data that the whole groups (Mono10p) or pairs (Mono12p) occupy; the filled size
-// for every other format.
+// Bytes of data that the frame's pixels need: those of the whole groups (Mono10p) or pairs
+// (Mono12p), width x height x bytes per pixel for the formats copied as they come, the filled
+// size for every other format.
 uint64_t sourceBytes(const FrameView& frame);
 
+// Bytes that the frame's pixels stand for in the array: one per pixel for Mono8 and Mono10p, two
+// for the other formats it delivers (the host sizes its array so); 0 for a format it cannot deliver.
+uint64_t arrayBytes(const FrameView& frame);
+
 // Writes the frame into destination (capacity bytes) by its format. Reads at most sourceBytes and
-// writes at most deliveredBytes, and nothing unless the result is kDelivered.
+// writes at most deliveredBytes, and nothing unless the result is kDelivered: a frame whose data
+// falls short of its pixels, or whose pixels fall short of the array, is refused.
 DeliveryResult deliverFrame(const FrameView& frame, uint8_t* destination, uint64_t capacity);
 
 // groups of 5 bytes, four 10-bit pixels each, least significant bit first, to the upper 8 bits of

@@ -317,3 +317,43 @@ TEST(SdkText, CheckedJavaStringsCarryTheCheckedText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Formatted lines carry SDK texts: they reach NewStringUTF checked as camera texts are, in place
+// in the log buffer, a long line as much as a short one.
+TEST(LogFormatted, SdkTextsInALineReachTheHostAsTextTheJvmTakes) {
+  struct Case {
+    const char* what;
+    std::string argument;
+    std::string expected;
+  };
+  const std::string longPrefix(600, 'p');
+  const Case cases[] = {
+      {"a Latin-1 message",
+       "Pr\xFC"
+       "fung",
+       "Pr?fung"},
+      {"a sequence cut at the end of the text", "Mono\xC3", "Mono?"},
+      {"a stray continuation byte", "a\x80z", "a?z"},
+      {"a surrogate", "\xED\xA0\x80!",
+       "??"
+       "?!"},
+      {"an invalid byte past the first buffer", longPrefix + "\xE9", longPrefix + "?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeJvm jvm;
+    logFormatted(jvm.env(), jvm.caller(), "set pixel format %s failed", c.argument.c_str());
+    ASSERT_EQ(jvm.logs().size(), 1u);
+    EXPECT_EQ(jvm.logs()[0].text, "set pixel format " + c.expected + " failed");
+    EXPECT_TRUE(jvm.violations().empty());
+  }
+  // Valid UTF-8 and the format's own bytes go out as they are.
+  FakeJvm jvm;
+  logFormatted(jvm.env(), jvm.caller(), "%s \xC3\xA9t\xE2\x82\xAC %d%%", "Caf\xC3\xA9", 5);
+  ASSERT_EQ(jvm.logs().size(), 1u);
+  EXPECT_EQ(jvm.logs()[0].text, "Caf\xC3\xA9 \xC3\xA9t\xE2\x82\xAC 5%");
+}
+
+}  // namespace

@@ -247,12 +247,13 @@ struct InitFailure {
   const char* feature;
   Strings log;  // the lines from the failure on
   jint result;
+  int32_t skip = 0;  // calls of the function on the feature that work first
 };
 
 class WendrithInitFailure : public Wendrith, public testing::WithParamInterface<InitFailure> {};
 
 TEST_P(WendrithInitFailure, IsReportedInTheLog) {
-  arenaControlFailCall(GetParam().function, GetParam().feature, AC_ERR_IO, 0, 1);
+  arenaControlFailCall(GetParam().function, GetParam().feature, AC_ERR_IO, GetParam().skip, 1);
   EXPECT_EQ(W(libInitCam)(env(), obj(), 0), GetParam().result);
   Strings lines = hostLog(jvm);
   const auto first = std::find(lines.begin(), lines.end(), GetParam().log.front());
@@ -298,7 +299,8 @@ INSTANTIATE_TEST_SUITE_P(
             "BinningVertical",
             {"ArenaGetROIFormat: cannot get binning status: acNodeMapGetIntegerValue failed: injected -1010",
              "libInitCam: Error fetching existing ROI"},
-            3},
+            3,
+            1},  // the first read is the one that keeps the binning before 1x1 is written
         InitFailure{"exposure interval unreadable goes on",
                     "acFloatGetValue",
                     "ExposureInterval",
@@ -825,14 +827,19 @@ TEST_F(Wendrith, ExposureSetsTheFrameRateFirstFromTheExposureInterval) {
 TEST_F(Wendrith, ExposureThatCannotBeWrittenIsLoggedOrRefused) {
   open();
   arenaControlSetAccess(0, "ExposureTime", AC_ACCESS_MODE_RO);
-  EXPECT_EQ(W(libSetValue)(env(), obj(), 1, 20000), 0);
-  EXPECT_EQ(hostLog(jvm), Strings{"ArenaSetExposure: ExposureTime node not writable\n"});
+  const double rate = floatOf(0, "AcquisitionFrameRate");
+  EXPECT_EQ(W(libSetValue)(env(), obj(), 1, 20000), 3) << "the camera kept its exposure";
+  EXPECT_EQ(hostLog(jvm), (Strings{"ArenaSetExposure: ExposureTime node not writable\n",
+                                   "Exposure set failed\n", "libSetValue: cannot set property 1"}));
+  EXPECT_DOUBLE_EQ(floatOf(0, "AcquisitionFrameRate"), rate) << "the frame rate of the exposure in force";
+  EXPECT_EQ(W(libGetValue)(env(), obj(), 1), 10000);
   arenaControlSetAccess(0, "ExposureTime", AC_ACCESS_MODE_RW);
   forget();
   arenaControlFailCall("acFloatSetValue", "ExposureTime", AC_ERR_IO, 0, 1);
   EXPECT_EQ(W(libSetValue)(env(), obj(), 1, 20000), 3);
   EXPECT_EQ(hostLog(jvm), (Strings{"Exposure set failed\n", "libSetValue: cannot set property 1"}));
   EXPECT_EQ(W(libGetValue)(env(), obj(), 1), 10000) << "a failed write stores nothing";
+  EXPECT_DOUBLE_EQ(floatOf(0, "AcquisitionFrameRate"), rate);
   forget();
   arenaControlFailCall("acFloatGetMin", "AcquisitionFrameRate", AC_ERR_IO, 0, 1);
   EXPECT_EQ(W(libSetValue)(env(), obj(), 1, 20000), 3);
@@ -849,8 +856,9 @@ TEST_F(Wendrith, ExposureMaximumWithoutAUsableSlowestRateIsTheFeaturesOwn) {
 TEST_F(Wendrith, GainThatCannotBeWrittenIsLoggedOrRefused) {
   open();
   arenaControlSetAccess(0, "Gain", AC_ACCESS_MODE_RO);
-  EXPECT_EQ(W(libSetValue)(env(), obj(), 0, 100), 0);
-  EXPECT_EQ(hostLog(jvm), Strings{"ArenaSetGain: Gain node not writable\n"});
+  EXPECT_EQ(W(libSetValue)(env(), obj(), 0, 100), 3);
+  EXPECT_EQ(hostLog(jvm),
+            (Strings{"ArenaSetGain: Gain node not writable\n", "libSetValue: cannot set property 0"}));
   EXPECT_TRUE(sdkCalls("acFloatSetValue").empty());
   arenaControlSetAccess(0, "Gain", AC_ACCESS_MODE_RW);
   forget();
@@ -865,8 +873,9 @@ TEST_F(Wendrith, GainThatCannotBeWrittenIsLoggedOrRefused) {
             (Strings{" ArenaSetGain: Cannot read min/max", "libSetValue: cannot set property 2"}));
   forget();
   arenaControlSetAccess(0, "BlackLevel", AC_ACCESS_MODE_RO);
-  EXPECT_EQ(W(libSetValue)(env(), obj(), 5, 10), 0);
-  EXPECT_EQ(hostLog(jvm), Strings{"ArenaSetBlackLevel: BlackLevelNode node not writable\n"});
+  EXPECT_EQ(W(libSetValue)(env(), obj(), 5, 10), 3);
+  EXPECT_EQ(hostLog(jvm), (Strings{"ArenaSetBlackLevel: BlackLevelNode node not writable\n",
+                                   "libSetValue: cannot set property 5"}));
 }
 
 TEST_F(Wendrith, PropertyIdsZeroToSixAreAvailableAndOnlyTheFirstSixWritable) {
@@ -1019,10 +1028,10 @@ TEST_F(Wendrith, Mode7SwitchesMono8ToMono10pWithTenBitsAndBack) {
   EXPECT_EQ(enumOf(0, "ADCBitDepth"), "Bits8");
 }
 
-TEST_F(Wendrith, ClipFailuresAreLoggedAndStillSucceed) {
+TEST_F(Wendrith, ClipFailuresAreLoggedAndOnlyARefusedWriteFails) {
   open();
   arenaControlFailCall("acIntegerSetValue", "Width", AC_ERR_IO, 0, 1);
-  EXPECT_EQ(W(libSetClip)(env(), obj(), 0, 0, 320, 240, JNI_FALSE), 0);
+  EXPECT_EQ(W(libSetClip)(env(), obj(), 0, 0, 320, 240, JNI_FALSE), 3);
   EXPECT_TRUE(
       logged(jvm, "ArenaSetROIFormat: Cannot set ROI x=0 w=320: acIntegerSetValue failed: injected -1010"));
   EXPECT_TRUE(logged(jvm, "could not set clip -1010"));
@@ -1065,7 +1074,7 @@ TEST_F(Wendrith, BinningWhileStreamingRestartsAndAFailureIsLogged) {
   EXPECT_EQ(arenaControlStreaming(0), 1);
   forget();
   arenaControlFailCall("acIntegerSetValue", "BinningVertical", AC_ERR_IO, 0, 1);
-  EXPECT_EQ(W(libSetBinning)(env(), obj(), 1), 0);
+  EXPECT_EQ(W(libSetBinning)(env(), obj(), 1), 3);
   EXPECT_TRUE(logged(jvm, "Error setting binning: 0"));
   EXPECT_TRUE(sdkCalls("acIntegerSetValue BinningHorizontal=1").size() == 1u) << "both written, results ORed";
 }
@@ -1109,7 +1118,7 @@ TEST_F(Wendrith, VideoModeWithAnUnknownFormatWritesTheWantedOne) {
   EXPECT_EQ(enumOf(0, "PixelFormat"), "Mono8");
   forget();
   arenaControlFailCall("acNodeMapSetEnumerationValue", "PixelFormat", AC_ERR_IO, 0, 1);
-  EXPECT_EQ(W(libSetVideoMode)(env(), obj(), 2), 0);
+  EXPECT_EQ(W(libSetVideoMode)(env(), obj(), 2), 3);
   EXPECT_TRUE(logged(jvm, "asking for type 6 failed"));
   EXPECT_TRUE(logged(jvm, "could not set video mode: 2"));
 }

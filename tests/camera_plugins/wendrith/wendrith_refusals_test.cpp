@@ -1,0 +1,341 @@
+// Wendrith when the camera refuses: device lists that recover, opens that forget the earlier camera, changes
+// that fail whole.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "wendrith_camera.h"
+#include "wendrith_fixture.h"
+
+namespace {
+
+std::string caseName(const char* what) {
+  std::string name;
+  for (const char* c = what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name;
+}
+
+// The first of `expected` that is missing from `entries` in that order, or "" when all are there.
+std::string missingInOrder(const Strings& entries, const Strings& expected) {
+  size_t next = 0;
+  for (const std::string& entry : entries) {
+    if (next < expected.size() && entry == expected[next]) ++next;
+  }
+  return next < expected.size() ? expected[next] : "";
+}
+
+int64_t integerOf(int32_t camera, const char* name) {
+  int64_t value = -1;
+  EXPECT_EQ(arenaControlGetInteger(camera, name, &value), 0) << name;
+  return value;
+}
+
+std::string enumOf(int32_t camera, const char* name) {
+  char text[64] = {0};
+  EXPECT_EQ(arenaControlGetEnumeration(camera, name, text, sizeof text), 0) << name;
+  return text;
+}
+
+using WendrithDeviceList = WendrithFixture;
+
+TEST_F(WendrithDeviceList, AFailedUpdateIsReadAfreshAtTheNextCall) {
+  arenaControlFailCall("acSystemUpdateDevices", nullptr, AC_ERR_TIMEOUT, 0, 1);
+  EXPECT_EQ(W(libNumberCams)(env(), obj()), 0);
+  EXPECT_TRUE(logged(jvm, "ArenaInit UpdateDevices Failed: acSystemUpdateDevices failed: injected -1011"));
+  EXPECT_EQ(arenaControlSystemsOpen(), 0) << "the system of the failed update is closed";
+  EXPECT_EQ(W(libNumberCams)(env(), obj()), 2);
+  EXPECT_EQ(W(libCheckLink)(env(), obj()), 0);
+  EXPECT_EQ(text(W(libCamNames)(env(), obj())), "Polaris-M!!Vega-C");
+  EXPECT_EQ(W(libInitCam)(env(), obj(), 1), 0);
+  EXPECT_EQ(sdkCalls("acSystemUpdateDevices").size(), 2u) << "once more, then kept until close";
+  EXPECT_EQ(arenaControlSystemsOpen(), 1);
+}
+
+// A camera opened after another reports nothing of the earlier one: each row takes a feature away
+// from the new camera and reads what depended on it.
+struct ForgetCase {
+  const char* what;
+  const char* missing;  // feature the new camera lacks
+  double (*read)(fakejni::FakeJvm&);
+  double expected;
+};
+
+void PrintTo(const ForgetCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class WendrithOpenAfterAnother : public WendrithFixture, public testing::WithParamInterface<ForgetCase> {};
+
+TEST_P(WendrithOpenAfterAnother, ReportsWhatTheNewCameraCannotTellAsUnknown) {
+  const ForgetCase& c = GetParam();
+  const int32_t bare = arenaControlAddCamera("Other Vendor", "Bare-M", 640, 480, 0, 30.0);
+  arenaControlSetAccess(bare, c.missing, AC_ACCESS_MODE_NI);
+  ASSERT_EQ(W(libInitCam)(env(), obj(), 1), 0);  // 2448 x 2048, gain up to 48
+  ASSERT_EQ(W(libSetValue)(env(), obj(), 0, 1250), 0);
+  ASSERT_EQ(W(libInitCam)(env(), obj(), bare), 0);
+  EXPECT_EQ(c.read(jvm), c.expected);
+  EXPECT_EQ(text(W(libGetCameraModel)(env(), obj())), "Bare-M");
+}
+
+double firmwareLength(fakejni::FakeJvm& j) {
+  return static_cast<double>(j.text(W(libGetCameraFirmwareVersion)(j.env(), j.caller())).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Features, WendrithOpenAfterAnother,
+    testing::Values(
+        ForgetCase{"no gain reads no gain value", "Gain",
+                   [](fakejni::FakeJvm& j) -> double { return W(libGetValue)(j.env(), j.caller(), 0); }, 0},
+        ForgetCase{"no gain has no gain maximum", "Gain",
+                   [](fakejni::FakeJvm& j) -> double { return W(libGetMax)(j.env(), j.caller(), 0); }, 0},
+        ForgetCase{"no gamma reads no gamma value", "Gamma",
+                   [](fakejni::FakeJvm& j) -> double { return W(libGetValue)(j.env(), j.caller(), 2); }, 0},
+        ForgetCase{"no gamma has no gamma maximum", "Gamma",
+                   [](fakejni::FakeJvm& j) -> double { return W(libGetMax)(j.env(), j.caller(), 2); }, 0},
+        ForgetCase{"no exposure has no exposure maximum", "ExposureTime",
+                   [](fakejni::FakeJvm& j) -> double { return W(libGetMax)(j.env(), j.caller(), 1); }, 0},
+        ForgetCase{"no frame rate has no exposure minimum", "AcquisitionFrameRate",
+                   [](fakejni::FakeJvm& j) -> double { return W(libGetMin)(j.env(), j.caller(), 1); }, 0},
+        ForgetCase{"no maximum width has none", "WidthMax",
+                   [](fakejni::FakeJvm& j) -> double { return W(libGetMaxWidth)(j.env(), j.caller()); }, 0},
+        ForgetCase{"no maximum height has none", "HeightMax",
+                   [](fakejni::FakeJvm& j) -> double { return W(libGetMaxHeight)(j.env(), j.caller()); }, 0},
+        ForgetCase{"no firmware text has an empty one", "DeviceFirmwareVersion", firmwareLength, 0}),
+    [](const testing::TestParamInfo<ForgetCase>& info) { return caseName(info.param.what); });
+
+TEST_F(WendrithFixture, AnOpenWhoseRegionCannotBeReadLetsTheNewDeviceGo) {
+  ASSERT_EQ(W(libInitCam)(env(), obj(), 0), 0);
+  arenaControlFailCall("acNodeMapGetIntegerValue", "OffsetY", AC_ERR_IO, 0, 1);
+  EXPECT_EQ(W(libInitCam)(env(), obj(), 1), 3);
+  EXPECT_TRUE(logged(jvm, "libInitCam: Error fetching existing ROI"));
+  EXPECT_EQ(arenaControlDevicesOpen(), 0) << "the host takes it for not opened";
+  EXPECT_EQ(arenaCamera.device, nullptr);
+  EXPECT_EQ(text(W(libGetCameraModel)(env(), obj())), "Polaris-M") << "as when the device cannot be created";
+  EXPECT_EQ(W(libInitCam)(env(), obj(), 1), 0) << "the next open begins clean";
+  EXPECT_EQ(arenaControlDevicesOpen(), 1);
+}
+
+// A change that the camera refuses, on camera 0 streaming a 64 x 48 Mono8 region: the result, the
+// sizes the host reads afterwards, the SDK calls, and frames into the array the host asked for.
+struct RefusalCase {
+  const char* what;
+  void (*arrange)();  // the injection
+  jint (*change)(JNIEnv*, jobject);
+  Strings journal;           // these SDK calls, in this order
+  Strings log;               // these lines, in this order
+  jint width, height;        // libGetWidth, libGetHeight afterwards
+  jint maxWidth, maxHeight;  // libGetMaxWidth, libGetMaxHeight afterwards
+  size_t askedBytes;         // the frame the host asked for (0: none), refused before the array is touched
+  bool streaming;            // the stream runs afterwards, and serves frames of the region in force
+  void (*check)();           // what else must hold, or nullptr
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class WendrithRefusedChange : public WendrithFixture, public testing::WithParamInterface<RefusalCase> {
+ protected:
+  void SetUp() override {
+    WendrithFixture::SetUp();
+    ASSERT_EQ(W(libInitCam)(env(), obj(), 0), 0);
+    ASSERT_EQ(W(libSetClip)(env(), obj(), 0, 0, 64, 48, JNI_FALSE), 0);
+    ASSERT_EQ(W(libSetVideoMode)(env(), obj(), 0), 0);
+    ASSERT_EQ(W(libStartAcquisition)(env(), obj()), 0);
+    forget();
+  }
+
+  jint acquire(jbyteArray array) {
+    return W(libAcquireSingleFrame)(env(), obj(), nullptr, array, 0, JNI_FALSE);
+  }
+};
+
+TEST_P(WendrithRefusedChange, FailsAndLeavesTheCameraAsItWas) {
+  const RefusalCase& c = GetParam();
+  c.arrange();
+  EXPECT_EQ(c.change(env(), obj()), 3);
+  EXPECT_EQ(missingInOrder(sdkJournal(), c.journal), "") << "missing from the SDK journal, in order";
+  EXPECT_EQ(missingInOrder(hostLog(jvm), c.log), "") << "missing from the log, in order";
+  arenaControlClearFailures();
+  EXPECT_EQ(W(libGetWidth)(env(), obj()), c.width);
+  EXPECT_EQ(W(libGetHeight)(env(), obj()), c.height);
+  EXPECT_EQ(W(libGetMaxWidth)(env(), obj()), c.maxWidth);
+  EXPECT_EQ(W(libGetMaxHeight)(env(), obj()), c.maxHeight);
+  EXPECT_EQ(arenaCamera.streaming, c.streaming ? 1 : 0);
+  EXPECT_EQ(arenaControlStreaming(0), c.streaming ? 1 : 0);
+  if (c.check != nullptr) c.check();
+  if (c.askedBytes != 0) {
+    forget();
+    jbyteArray asked = jvm.newByteArray(c.askedBytes, 0x11);
+    EXPECT_EQ(acquire(asked), 3);
+    for (jbyte b : jvm.bytes(asked)) ASSERT_EQ(b, 0x11) << "a refused frame leaves the array untouched";
+  }
+  if (c.streaming) {
+    jbyteArray inForce = jvm.newByteArray(static_cast<size_t>(c.width) * static_cast<size_t>(c.height));
+    EXPECT_EQ(acquire(inForce), 0) << "the camera still serves the frames in force";
+  }
+}
+
+void refuse(const char* function, const char* feature) {
+  arenaControlFailCall(function, feature, AC_ERR_IO, 0, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, WendrithRefusedChange,
+    testing::Values(
+        RefusalCase{"16 bit samples with the pixel format refused",
+                    [] { refuse("acNodeMapSetEnumerationValue", "PixelFormat"); },
+                    [](JNIEnv* e, jobject o) { return W(libSetVideoMode)(e, o, 2); },
+                    {"acDeviceStopStream ", "acNodeMapSetEnumerationValue PixelFormat=Mono16",
+                     "acDeviceStartStreamNumBuffersAndFlags buffers=16 flags=0"},
+                    {"asking for type 6 failed", "could not set video mode: 2"},
+                    64,
+                    48,
+                    1440,
+                    1080,
+                    2 * 64 * 48,
+                    true,
+                    [] { EXPECT_EQ(enumOf(0, "PixelFormat"), "Mono8"); }},
+        RefusalCase{"a region whose width is refused",
+                    [] { refuse("acIntegerSetValue", "Width"); },
+                    [](JNIEnv* e, jobject o) { return W(libSetClip)(e, o, 0, 0, 320, 240, JNI_FALSE); },
+                    {"acIntegerSetValue Width=320"},
+                    {"could not set clip -1010"},
+                    64,
+                    48,
+                    1440,
+                    1080,
+                    320 * 240,
+                    true,
+                    [] { EXPECT_TRUE(sdkCalls("acIntegerSetValue Height").empty()); }},
+        RefusalCase{
+            "a region whose height is refused after its width was written",
+            [] { refuse("acIntegerSetValue", "Height"); },
+            [](JNIEnv* e, jobject o) { return W(libSetClip)(e, o, 0, 0, 320, 240, JNI_FALSE); },
+            {"acIntegerSetValue Width=320", "acIntegerSetValue Height=240", "acIntegerSetValue Width=64",
+             "acDeviceStartStreamNumBuffersAndFlags buffers=16 flags=0"},
+            {"could not set clip -1010"},
+            64,
+            48,
+            1440,
+            1080,
+            320 * 240,
+            true,
+            nullptr},
+        RefusalCase{
+            "a region moved right whose offset is refused after its width was written",
+            [] { refuse("acIntegerSetValue", "OffsetX"); },
+            [](JNIEnv* e, jobject o) { return W(libSetClip)(e, o, 16, 0, 32, 48, JNI_FALSE); },
+            {"acIntegerSetValue Width=32", "acIntegerSetValue OffsetX=16", "acIntegerSetValue Width=64"},
+            {"could not set clip -1010"},
+            64,
+            48,
+            1440,
+            1080,
+            32 * 48,
+            true,
+            [] { EXPECT_EQ(integerOf(0, "OffsetX"), 0); }},
+        RefusalCase{"2x2 binning with the horizontal write refused",
+                    [] { refuse("acIntegerSetValue", "BinningHorizontal"); },
+                    [](JNIEnv* e, jobject o) { return W(libSetBinning)(e, o, 2); },
+                    {"acIntegerSetValue BinningVertical=2", "acIntegerSetValue BinningHorizontal=2",
+                     "acIntegerSetValue BinningVertical=1"},
+                    {"Error setting binning: 1"},
+                    64,
+                    48,
+                    1440,
+                    1080,
+                    0,
+                    true,
+                    [] { EXPECT_EQ(integerOf(0, "BinningVertical"), 1); }},
+        RefusalCase{"2x2 binning with the vertical write refused",
+                    [] { refuse("acIntegerSetValue", "BinningVertical"); },
+                    [](JNIEnv* e, jobject o) { return W(libSetBinning)(e, o, 2); },
+                    {"acIntegerSetValue BinningVertical=2", "acIntegerSetValue BinningHorizontal=2",
+                     "acIntegerSetValue BinningHorizontal=1"},
+                    {"Error setting binning: 1"},
+                    64,
+                    48,
+                    1440,
+                    1080,
+                    0,
+                    true,
+                    [] { EXPECT_EQ(integerOf(0, "BinningHorizontal"), 1); }},
+        RefusalCase{"mode7 with the region refused puts the pixel format back",
+                    [] { refuse("acIntegerSetValue", "Width"); },
+                    [](JNIEnv* e, jobject o) { return W(libSetClip)(e, o, 0, 0, 320, 240, JNI_TRUE); },
+                    {"acNodeMapSetEnumerationValue PixelFormat=Mono10p", "acIntegerSetValue Width=320",
+                     "acNodeMapSetEnumerationValue PixelFormat=Mono8",
+                     "acNodeMapSetEnumerationValue ADCBitDepth=Bits12"},
+                    {"libSetClip: Set image format to 0, mode7=1", "could not set clip -1010"},
+                    64,
+                    48,
+                    1440,
+                    1080,
+                    320 * 240,
+                    true,
+                    [] {
+                      EXPECT_EQ(enumOf(0, "PixelFormat"), "Mono8");
+                      EXPECT_EQ(enumOf(0, "ADCBitDepth"), "Bits12")
+                          << "the depth set at open, not the table's";
+                      EXPECT_EQ(arenaCamera.mode7, 0);
+                    }},
+        RefusalCase{"mode7 with the pixel format refused keeps mode7 off and the region",
+                    [] { refuse("acNodeMapSetEnumerationValue", "PixelFormat"); },
+                    [](JNIEnv* e, jobject o) { return W(libSetClip)(e, o, 0, 0, 320, 240, JNI_TRUE); },
+                    {"acNodeMapSetEnumerationValue PixelFormat=Mono10p"},
+                    {"libSetClip: could not get set image format"},
+                    64,
+                    48,
+                    1440,
+                    1080,
+                    320 * 240,
+                    true,
+                    [] {
+                      EXPECT_EQ(arenaCamera.mode7, 0);
+                      EXPECT_TRUE(sdkCalls("acIntegerSetValue").empty());
+                    }},
+        RefusalCase{"a region whose stream cannot start again",
+                    [] { refuse("acDeviceStartStreamNumBuffersAndFlags", nullptr); },
+                    [](JNIEnv* e, jobject o) { return W(libSetClip)(e, o, 0, 0, 32, 24, JNI_FALSE); },
+                    {"acDeviceStopStream ", "acIntegerSetValue Width=32",
+                     "acDeviceStartStreamNumBuffersAndFlags buffers=16 flags=0"},
+                    {"Set new ROI: (0,0,32,24)"},
+                    32,
+                    24,
+                    1440,
+                    1080,
+                    0,
+                    false,
+                    nullptr},
+        RefusalCase{"binning whose stream cannot start again",
+                    [] { refuse("acDeviceStartStreamNumBuffersAndFlags", nullptr); },
+                    [](JNIEnv* e, jobject o) { return W(libSetBinning)(e, o, 2); },
+                    {"acDeviceStopStream ", "acIntegerSetValue BinningHorizontal=2",
+                     "acDeviceStartStreamNumBuffersAndFlags buffers=16 flags=0"},
+                    {},
+                    64,
+                    48,
+                    720,
+                    540,
+                    0,
+                    false,
+                    nullptr},
+        RefusalCase{"a sample depth whose stream cannot start again",
+                    [] { refuse("acDeviceStartStreamNumBuffersAndFlags", nullptr); },
+                    [](JNIEnv* e, jobject o) { return W(libSetVideoMode)(e, o, 2); },
+                    {"acDeviceStopStream ", "acNodeMapSetEnumerationValue PixelFormat=Mono16",
+                     "acDeviceStartStreamNumBuffersAndFlags buffers=16 flags=0"},
+                    {},
+                    64,
+                    48,
+                    1440,
+                    1080,
+                    0,
+                    false,
+                    nullptr}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return caseName(info.param.what); });
+
+}  // namespace
