@@ -34,6 +34,8 @@ TEST_F(QuessaroAtLoad, RefusesFramesUntilStartedThenWaits1000MsAndKeepsItsBuffer
   }
   EXPECT_TRUE(sdkCalls("POAGetImageData").empty());
 
+  // A camera whose exposure cannot be read leaves the wait as it is at load.
+  poaControlFailCall("POAGetConfig", POA_ERROR_OPERATION_FAILED, 0, 1);
   ASSERT_EQ(Q(libInitCam)(env(), obj(), 0), 0);
   EXPECT_EQ(Q(libGetMaxWidth)(env(), obj()), 1936) << "binning starts at 1";
   ASSERT_EQ(Q(libSetClip)(env(), obj(), 0, 0, 16, 12), 0);
@@ -44,7 +46,7 @@ TEST_F(QuessaroAtLoad, RefusesFramesUntilStartedThenWaits1000MsAndKeepsItsBuffer
   forget();
   EXPECT_EQ(Q(libAcquireSingleFrame)(env(), obj(), 0, frame, 0, JNI_FALSE), 0);
   EXPECT_EQ(sdkJournal(), Strings{"POAGetImageData id=100 size=192 timeout=1000"})
-      << "until the exposure is set";
+      << "until the exposure is known";
 
   // Stop and close keep the buffer: the request reaches the SDK, which has no open camera.
   EXPECT_EQ(Q(libStopAcquisition)(env(), obj()), 0);
