@@ -87,7 +87,7 @@ unsigned int currentPacketSize();
 bool applyImageSettings();
 
 // Releases currentCamera, whose capture ends with it, and makes a new unconnected object of the
-// class that isGigE names the current camera.
+// class that isGigE names the current camera, with every figure of the camera unknown.
 FlyCapture2::CameraBase* newCurrentCamera();
 
 // The camera-name look-up of one index: a new disconnected currentCamera with its cameraInfo.

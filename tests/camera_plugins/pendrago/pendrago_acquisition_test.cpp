@@ -202,9 +202,9 @@ TEST_F(PendragoCamera, StartAndStopReportTheLibrarysRefusal) {
   EXPECT_EQ(P(libStopAcquisition)(env(), obj()), 3);
   ASSERT_EQ(P(libStartAcquisition)(env(), obj()), 0);
   EXPECT_EQ(P(libStartAcquisition)(env(), obj()), 3) << "already started";
-  EXPECT_FALSE(pendrago.capturing) << "a failed start clears the flag";
+  EXPECT_STREQ(pendrago.lastError.GetDescription(), "Capture already started.");
+  EXPECT_TRUE(pendrago.capturing) << "a refused start leaves the capture that runs";
   fc2ControlFailCall("StopCapture", PGRERROR_FAILED, 0, 1);
-  pendrago.capturing = true;
   EXPECT_EQ(P(libStopAcquisition)(env(), obj()), 3);
   EXPECT_TRUE(pendrago.capturing) << "a failed stop keeps it";
   EXPECT_EQ(P(libStopAcquisition)(env(), obj()), 0);
@@ -269,15 +269,18 @@ TEST_F(PendragoCamera, AFailedTriggerWriteIsLoggedAndTheFrameStillFetched) {
       << "the next request's first write closes the open exposure";
 }
 
-TEST_F(PendragoCamera, ARefusedTriggerModeIsLoggedAndStillSetForFrameRequests) {
+TEST_F(PendragoCamera, ARefusedTriggerModeIsLoggedAndFrameRequestsFollowTheCamera) {
   startWith(kMono, 64, 32);
   fc2ControlFailCall("SetTriggerMode", PGRERROR_TRIGGER_FAILED, 0, 1);
   EXPECT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_TRUE), 3);
   EXPECT_EQ(hostLog(jvm), Strings{"Setting trigger mode failed !"});
   EXPECT_EQ(text(P(libGetErrorCause)(env(), obj())), "injected failure of SetTriggerMode");
-  P(libSetTriggerDelay)(env(), obj(), 0);
   EXPECT_EQ(acquire(jvm.newByteArray(64 * 32)), 0) << "the camera runs free";
-  EXPECT_EQ(sdkCalls("WriteRegister camera=0 address=0x62C").size(), 2u);
+  EXPECT_TRUE(sdkCalls("WriteRegister camera=0 address=0x62C").empty()) << "and gets no trigger";
+  EXPECT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_TRUE), 0);
+  EXPECT_EQ(sdkCalls("SetTriggerMode").back(),
+            "SetTriggerMode camera=0 onOff=1 polarity=0 source=7 mode=1 parameter=0 broadcast=0")
+      << "the refused mode left the record as it was";
 }
 
 struct TriggerCase {
@@ -403,18 +406,35 @@ struct RegisterCase {
 
 class PendragoRegisterFeature : public PendragoCamera, public testing::WithParamInterface<RegisterCase> {};
 
-TEST_P(PendragoRegisterFeature, WritesItsRegistersAndKeepsTheFlagWhateverTheWritesReturn) {
+TEST_P(PendragoRegisterFeature, WritesItsRegistersAndTheFlagFollowsOnlyWhatTheCameraTook) {
   open(kMono);
   const RegisterCase& c = GetParam();
-  EXPECT_EQ(P(libIsEnabled)(env(), obj(), c.id), JNI_FALSE);
+  const jboolean before = c.on ? JNI_FALSE : JNI_TRUE;
+  P(libSetEnabled)(env(), obj(), c.id, before);
+  ASSERT_EQ(P(libIsEnabled)(env(), obj(), c.id), before);
+  forget();
+
   fc2ControlFailCall("WriteRegister", PGRERROR_REGISTER_FAILED, 0, -1);
   P(libSetEnabled)(env(), obj(), c.id, c.on);
-  EXPECT_EQ(sdkCalls("WriteRegister"), c.writes);
+  EXPECT_EQ(sdkCalls("WriteRegister"), Strings{c.writes.front()})
+      << "no value goes to a feature that was not selected";
   EXPECT_EQ(hostLog(jvm), Strings{c.log});
+  EXPECT_EQ(P(libIsEnabled)(env(), obj(), c.id), before) << "refused: the state in force stays";
+  EXPECT_EQ(text(P(libGetErrorDesc)(env(), obj())), "Ok.") << "register writes are not recorded";
+
+  if (c.writes.size() == 2) {
+    fc2ControlFailCall("WriteRegister", PGRERROR_REGISTER_FAILED, 1, 1);  // the selection works
+    P(libSetEnabled)(env(), obj(), c.id, c.on);
+    EXPECT_EQ(P(libIsEnabled)(env(), obj(), c.id), before) << "selected, but the value was refused";
+  }
+
+  fc2ControlClearFailures();
+  forget();
+  P(libSetEnabled)(env(), obj(), c.id, c.on);
+  EXPECT_EQ(sdkCalls("WriteRegister"), c.writes);
   forget();
   EXPECT_EQ(P(libIsEnabled)(env(), obj(), c.id), c.on);
   EXPECT_TRUE(sdkJournal().empty()) << "the flag is answered without the camera";
-  EXPECT_EQ(text(P(libGetErrorDesc)(env(), obj())), "Ok.") << "register writes are not recorded";
 }
 
 const std::string kW = "WriteRegister camera=0 ";

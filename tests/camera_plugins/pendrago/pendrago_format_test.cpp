@@ -139,10 +139,11 @@ TEST_F(Pendrago, InitCamOpensAFormat7CameraAtFullSizeWithTheFrameRateSwitchedOff
       "GetPropertyInfo camera=0 type=16",
       "GetProperty camera=0 type=16",
       "SetProperty camera=0 type=16 abs=0 onOff=0 auto=0 valueA=480 valueB=0 absValue=60.000 broadcast=0",
+      "SetTriggerMode camera=0 onOff=0 polarity=0 source=0 mode=0 parameter=0 broadcast=0",
       "GetConfiguration camera=0",
       "SetFormat7Configuration camera=0 mode=0 x=0 y=0 width=1288 height=964 format=0x80000000 packet=0",
   };
-  EXPECT_EQ(sdkJournal(), expected) << "no validation yet, so packet size 0";
+  EXPECT_EQ(sdkJournal(), expected) << "the trigger kept off; no validation yet, so packet size 0";
   EXPECT_EQ(hostLog(jvm), Strings{"fmt7ImageSettings: 0, 0, 1288, 964"});
   EXPECT_EQ(P(libIsGigE)(env(), obj()), JNI_FALSE);
   EXPECT_EQ(P(libIsColorCam)(env(), obj()), JNI_FALSE);
@@ -216,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                     InitFailure{kGigE, "GetGigEImageSettingsInfo", 1,
                                 "getGigECam()->GetGigEImageSettingsInfo"},
                     InitFailure{kGigE, "GetGigEImageSettings", 1, "getGigECam()->GetGigEImageSettings"},
-                    InitFailure{kGigE, "SetGigEImagingMode", 1, "getGigECam()->GetGigEImageSettings"},
+                    InitFailure{kGigE, "SetGigEImagingMode", 1, "interface is GigE"},
                     InitFailure{kGigE, "SetGigEImageSettings", 3, "gigImageSettings: 0, 0, 1920, 1200"}),
     [](const testing::TestParamInfo<InitFailure>& info) {
       return std::string(info.param.camera == kGigE ? "GigE_" : "Format7_") + info.param.function;
@@ -292,14 +293,14 @@ TEST_F(Pendrago, WithoutTheSickModeARejectedRegionIsRefusedAndNotStored) {
   EXPECT_EQ(P(libGetPacketSizeRecommended)(env(), obj()), 24576);
 }
 
-TEST_F(Pendrago, AGigERegionIsAppliedWithoutValidationAndKeptWhenRefused) {
+TEST_F(Pendrago, AGigERegionIsAppliedWithoutValidationAndStoredOnlyWhenTaken) {
   open(kGigE);
   EXPECT_EQ(P(libSetClip)(env(), obj(), 8, 4, 640, 480), 0);
   EXPECT_EQ(sdkJournal(),
             Strings{"SetGigEImageSettings camera=2 x=8 y=4 width=640 height=480 format=0x400000"});
   EXPECT_EQ(P(libSetClip)(env(), obj(), 1600, 0, 640, 480), 3);
-  EXPECT_EQ(P(libGetWidth)(env(), obj()), 640) << "stored even though refused";
-  EXPECT_EQ(pendrago.gigEImageSettings.offsetX, 1600u);
+  EXPECT_EQ(P(libGetWidth)(env(), obj()), 640);
+  EXPECT_EQ(pendrago.gigEImageSettings.offsetX, 8u) << "the region in force stays";
 }
 
 // Sample depth.
@@ -363,24 +364,25 @@ TEST_F(Pendrago, WhenNeitherFormatIsTakenThePixelFormatStaysAsItWas) {
   }
 }
 
-TEST_F(Pendrago, AFormat7VideoModeThatValidatesButCannotBeAppliedKeepsTheNewFormat) {
+TEST_F(Pendrago, AFormat7VideoModeThatValidatesButCannotBeAppliedKeepsTheFormatInForce) {
   open(kColour);
   fc2ControlFailCall("SetFormat7Configuration", PGRERROR_FAILED, 0, 1);
   EXPECT_EQ(P(libSetVideoMode)(env(), obj(), 2), 3);
-  EXPECT_EQ(pendrago.format7Settings.pixelFormat, PIXEL_FORMAT_RAW16);
+  EXPECT_EQ(pendrago.format7Settings.pixelFormat, PIXEL_FORMAT_RAW8);
 }
 
 // Binning and modes.
 
-TEST_F(Pendrago, GigEBinningSetsModeOneHalvesTheMaximumAndLogsBothModes) {
+TEST_F(Pendrago, GigEBinningSetsModeOneReadsItsLimitsAndLogsBothModes) {
   P(libSetMode)(env(), obj(), 7);
   fc2ControlSetModes(kGigE, 0x83);
   open(kGigE);
   ASSERT_EQ(P(libEnableBinning)(env(), obj(), JNI_TRUE), 0);
   EXPECT_EQ(hostLog(jvm), (Strings{"binning mode: |1", "video mode: |7"}));
   for (const fakejni::LogLine& line : jvm.logs()) EXPECT_EQ(line.descriptor, fakejni::kLogDouble);
-  EXPECT_EQ(sdkJournal(), Strings{"SetGigEImagingMode camera=2 mode=1"})
-      << "settings neither read nor applied";
+  EXPECT_EQ(sdkJournal(), (Strings{"GetGigEImagingMode camera=2", "SetGigEImagingMode camera=2 mode=1",
+                                   "GetGigEImageSettingsInfo camera=2", "GetGigEImageSettings camera=2"}))
+      << "the limits and image of the new mode read, nothing applied";
   EXPECT_EQ(P(libGetMaxWidth)(env(), obj()), 960);
   EXPECT_EQ(P(libGetMaxHeight)(env(), obj()), 600);
   EXPECT_EQ(P(libIsBinningEnabled)(env(), obj()), JNI_TRUE) << "as the maxima answer";
@@ -388,7 +390,8 @@ TEST_F(Pendrago, GigEBinningSetsModeOneHalvesTheMaximumAndLogsBothModes) {
 
   forget();
   ASSERT_EQ(P(libEnableBinning)(env(), obj(), JNI_FALSE), 0);
-  EXPECT_EQ(sdkJournal(), Strings{"SetGigEImagingMode camera=2 mode=7"}) << "back to the mode asked for";
+  EXPECT_EQ(sdkCalls("SetGigEImagingMode"), Strings{"SetGigEImagingMode camera=2 mode=7"})
+      << "back to the mode asked for";
   EXPECT_EQ(P(libGetMaxWidth)(env(), obj()), 1920);
   EXPECT_EQ(P(libIsBinningEnabled)(env(), obj()), JNI_FALSE);
 
@@ -563,11 +566,9 @@ const std::vector<HostUse> kHostUses = {
      },
      [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kAdded); }, 3, 320, 240, true, 1, 0,
      "mode=1 x=4 y=4 width=640 height=480"},
-    // Its full-size settings, read before the open switches the mode, do not fit mode 1, so the
-    // apply fails; the maxima then give the region that does.
     {"a GigE camera opened in mode 1 reports the binned camera",
      [](JNIEnv* env, jobject obj) { return binnedOpenAsked(env, obj); },
-     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, 3, 960, 600, true, 1, 0,
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, 0, 960, 600, true, 1, 0,
      nullptr},
     {"a GigE camera opened after a binning camera reports itself unbinned",
      [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono) != 0 ? 1 : bin(env, obj); },
