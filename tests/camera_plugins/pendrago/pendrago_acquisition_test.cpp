@@ -112,6 +112,8 @@ struct RefusedFrame {
   int32_t scriptKind;  // FC2_SCRIPT_* or 0
   int32_t sizeDelta;
   int32_t arrayDelta;  // the host's array against the frame size
+  // What the host was told instead of the camera's 64 x 32 MONO8, with as many bytes; or null.
+  void (*told)(Format7ImageSettings* settings) = nullptr;
 };
 
 class PendragoRefusedFrame : public PendragoCamera, public testing::WithParamInterface<RefusedFrame> {};
@@ -119,6 +121,7 @@ class PendragoRefusedFrame : public PendragoCamera, public testing::WithParamInt
 TEST_P(PendragoRefusedFrame, LeavesTheArrayUnwrittenAndCountsOneLostFrame) {
   startWith(kMono, 64, 32);
   if (GetParam().scriptKind != 0) fc2ControlScriptFrames(GetParam().scriptKind, 1, GetParam().sizeDelta);
+  if (GetParam().told != nullptr) GetParam().told(&pendrago.format7Settings);
   jbyteArray array = jvm.newByteArray(static_cast<size_t>(64 * 32 + GetParam().arrayDelta), 7);
   EXPECT_EQ(acquire(array), 3);
   EXPECT_EQ(lost(), 1);
@@ -134,7 +137,17 @@ INSTANTIATE_TEST_SUITE_P(Frames, PendragoRefusedFrame,
                          testing::Values(RefusedFrame{"ArrayOneByteLonger", 0, 0, 1},
                                          RefusedFrame{"ArrayOneByteShorter", 0, 0, -1},
                                          RefusedFrame{"IncompleteImage", FC2_SCRIPT_SIZE, -1, 0},
-                                         RefusedFrame{"ImageWithoutData", FC2_SCRIPT_EMPTY, 0, 0}),
+                                         RefusedFrame{"ImageWithoutData", FC2_SCRIPT_EMPTY, 0, 0},
+                                         RefusedFrame{"ImageOfAnotherShape", 0, 0, 0,
+                                                      [](Format7ImageSettings* told) {
+                                                        told->width = 32;
+                                                        told->height = 64;
+                                                      }},
+                                         RefusedFrame{"ImageOfAnotherSampleDepth", 0, 0, 0,
+                                                      [](Format7ImageSettings* told) {
+                                                        told->width = 32;
+                                                        told->pixelFormat = PIXEL_FORMAT_MONO16;
+                                                      }}),
                          [](const testing::TestParamInfo<RefusedFrame>& info) { return info.param.what; });
 
 TEST_F(PendragoCamera, AFailedPinIsALostFrameWithoutALogLine) {
@@ -173,6 +186,22 @@ TEST_F(PendragoCamera, TheWaitForAFrameEndsAtTheConfiguredGrabTimeOut) {
   EXPECT_LT(waited, 2000.0);
   EXPECT_EQ(lost(), 1);
   EXPECT_EQ(text(P(libGetErrorDesc)(env(), obj())), "Timeout error.");
+}
+
+TEST_F(PendragoCamera, AnInfiniteGrabTimeOutIsBoundedAtOpen) {
+  fc2ControlSetGrabTimeoutMs(-1);
+  ASSERT_EQ(P(libInitCam)(env(), obj(), kMono), 0);
+  EXPECT_EQ(sdkCalls("SetConfiguration"),
+            Strings{"SetConfiguration camera=0 numBuffers=10 grabMode=0 grabTimeout=60000"});
+  EXPECT_EQ(pendrago.cameraConfig.grabTimeout, 60000);
+  forget();
+  ASSERT_EQ(P(libInitCam)(env(), obj(), kMono), 0);
+  EXPECT_TRUE(sdkCalls("SetConfiguration").empty()) << "a bounded time-out stays as it is";
+
+  fc2ControlSetGrabTimeoutMs(-1);
+  fc2ControlFailCall("SetConfiguration", PGRERROR_FAILED, 0, 1);
+  ASSERT_EQ(P(libInitCam)(env(), obj(), kMono), 0);
+  EXPECT_EQ(pendrago.cameraConfig.grabTimeout, TIMEOUT_INFINITE) << "as the camera has it";
 }
 
 TEST_F(PendragoCamera, CloseEndsTheCaptureAndLaterFramesAreLost) {

@@ -224,6 +224,35 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.camera == kGigE ? "GigE_" : "Format7_") + info.param.function;
     });
 
+// An opening that fails part-way after the mono camera was open: the colour camera is current,
+// and what it could not report reads as unknown, never as the mono camera's.
+struct FailedOpen {
+  const char* function;
+  const char* model;  // libGetCameraModel after the failure
+  jint maxWidth;
+};
+
+class PendragoFailedOpen : public Pendrago, public testing::WithParamInterface<FailedOpen> {};
+
+TEST_P(PendragoFailedOpen, BelievesNothingOfTheCameraBefore) {
+  open(kMono);
+  ASSERT_EQ(P(libSetClip)(env(), obj(), 0, 0, 640, 480), 0);
+  ASSERT_NE(P(libGetPacketSizeRecommended)(env(), obj()), 0);
+  fc2ControlFailCall(GetParam().function, PGRERROR_FAILED, 0, 1);
+  EXPECT_EQ(P(libInitCam)(env(), obj(), kColour), 1);
+  EXPECT_EQ(text(P(libGetCameraModel)(env(), obj())), GetParam().model);
+  EXPECT_EQ(P(libGetMaxWidth)(env(), obj()), GetParam().maxWidth);
+  EXPECT_EQ(P(libGetWidth)(env(), obj()), 0);
+  EXPECT_EQ(P(libGetHeight)(env(), obj()), 0);
+  EXPECT_EQ(P(libGetPacketSizeRecommended)(env(), obj()), 0);
+  EXPECT_EQ(P(libIsBinningEnabled)(env(), obj()), JNI_FALSE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, PendragoFailedOpen,
+                         testing::Values(FailedOpen{"Connect", "", 0}, FailedOpen{"GetCameraInfo", "", 0},
+                                         FailedOpen{"GetFormat7Info", "Grasshopper3 GS3-U3-23S6C", 0}),
+                         [](const testing::TestParamInfo<FailedOpen>& info) { return info.param.function; });
+
 TEST_F(Pendrago, AFormat7ModeTheCameraLacksEndsTheOpeningButStaysConnected) {
   P(libSetMode)(env(), obj(), 7);
   EXPECT_EQ(P(libInitCam)(env(), obj(), kMono), 1);
@@ -287,6 +316,7 @@ TEST_F(Pendrago, WithoutTheSickModeARejectedRegionIsRefusedAndNotStored) {
   EXPECT_EQ(P(libSetClip)(env(), obj(), 100, 50, 333, 240), 3) << "width off the step";
   EXPECT_TRUE(sdkCalls("SetFormat7Configuration").empty());
   EXPECT_EQ(P(libGetWidth)(env(), obj()), 1288);
+  EXPECT_EQ(P(libGetPacketSizeRecommended)(env(), obj()), 0) << "the packet figures in force stay";
   ASSERT_EQ(P(libSetClip)(env(), obj(), 100, 50, 320, 240), 0);
   EXPECT_EQ(P(libGetWidth)(env(), obj()), 320);
   EXPECT_EQ(P(libGetHeight)(env(), obj()), 240);
@@ -723,8 +753,8 @@ const std::vector<HostUse> kHostUses = {
        binnedOpenAsked(env, obj);
        return P(libInitCam)(env, obj, kGigE);
      },
-     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, 0, 960, 600, true, 1, 0, nullptr,
-     960, 600, -1, PIXEL_FORMAT_RAW8, nullptr, true},
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, 0, 960, 600, true, 1, 0,
+     nullptr, 960, 600, -1, PIXEL_FORMAT_RAW8, nullptr, true},
     {"a GigE camera opened in mode 0 after mode 1 has its full size",
      [](JNIEnv* env, jobject obj) {
        binnedOpenAsked(env, obj);
