@@ -233,7 +233,14 @@ jint setFormat7Binning(JNIEnv* env, jobject obj, Mode mode) {
 // requests trigger only a camera that waits for it. A camera that refuses keeps its own mode,
 // which frame requests then follow; one whose mode cannot be read is taken as free-running.
 void sendTriggerMode(CameraBase* camera) {
-  if (!recordFailed(camera->SetTriggerMode(&pendrago.triggerSettings, false))) return;
+  // The record may hold what libSupportsTrigger read of an earlier camera: on or off is the
+  // plug-in's own.
+  TriggerMode kept = pendrago.triggerSettings;
+  kept.onOff = pendrago.triggerEnabled;
+  if (!recordFailed(camera->SetTriggerMode(&kept, false))) {
+    pendrago.triggerSettings = kept;
+    return;
+  }
   TriggerMode own;
   if (recordFailed(camera->GetTriggerMode(&own))) {
     pendrago.triggerEnabled = false;

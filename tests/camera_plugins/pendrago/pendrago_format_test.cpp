@@ -748,6 +748,27 @@ const std::vector<HostUse> kHostUses = {
      },
      [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0, 1288, 964, false, 0, 0,
      nullptr, 1288, 964, 1, PIXEL_FORMAT_MONO8, nullptr, true},
+    {"a camera whose own trigger mode was only looked at opens untriggered",
+     [](JNIEnv* env, jobject obj) {
+       if (P(libInitCam)(env, obj, kMono) != 0) return 1;
+       {
+         // Someone else switches the camera's trigger on, and the host asks what it offers.
+         BusManager bus;
+         PGRGuid guid;
+         Camera other;
+         TriggerMode on;
+         on.onOff = true;
+         on.source = 7;
+         on.mode = 1;
+         if (failed(bus.GetCameraFromIndex(kMono, &guid)) || failed(other.Connect(&guid)) ||
+             failed(other.SetTriggerMode(&on))) {
+           return 1;
+         }
+       }
+       return P(libSupportsTrigger)(env, obj) == JNI_TRUE ? 0 : 1;
+     },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0, 1288, 964, false, 0, 0,
+     nullptr, 1288, 964, 1, PIXEL_FORMAT_MONO8, nullptr, true},
     {"a GigE camera reopened while in mode 1 keeps the limits of mode 1",
      [](JNIEnv* env, jobject obj) {
        binnedOpenAsked(env, obj);
