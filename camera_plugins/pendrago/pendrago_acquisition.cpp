@@ -85,13 +85,47 @@ bool writeRegister(unsigned int address, unsigned int value) {
   return camera != nullptr && !failed(camera->WriteRegister(address, value, false));
 }
 
+// The flag of register feature 13, 14 or 15.
+bool* registerFeatureFlag(jint id) {
+  switch (id) {
+    case 13:
+      return &pendrago.registerFeature13;
+    case 14:
+      return &pendrago.registerFeature14;
+    case 15:
+      return &pendrago.registerFeature15;
+    default:
+      return nullptr;
+  }
+}
+
 // A register feature behind 0x1A00 and 0x1A04: the first write selects it, the second sets it. A
-// value is written only to the feature selected, and the flag follows only a feature that was set.
-void setSelectedFeature(JNIEnv* env, jobject obj, unsigned int feature, const char* log, unsigned int value,
-                        bool on, bool* flag) {
+// value is written only to the feature selected. True when the camera took both.
+bool setSelectedFeature(JNIEnv* env, jobject obj, unsigned int feature, const char* log, unsigned int value) {
   const bool selected = writeRegister(0x1A00, feature);
-  logMessage(env, obj, log);
-  if (selected && writeRegister(0x1A04, value)) *flag = on;
+  if (env != nullptr) logMessage(env, obj, log);
+  return selected && writeRegister(0x1A04, value);
+}
+
+// Switches register feature 13, 14 or 15 of the current camera; its flag follows only a switch
+// the camera took. The progress lines go to the host when there is one (env not null).
+void setRegisterFeature(JNIEnv* env, jobject obj, jint id, bool on) {
+  bool taken = false;
+  switch (id) {
+    case 13:
+      taken = setSelectedFeature(env, obj, 0x80, "writing register 0x80", on ? 0xF8 : 0xF4);
+      break;
+    case 14:
+      taken = setSelectedFeature(env, obj, 0x2C, "writing register 0x2C", on ? 0x00 : 0x02);
+      break;
+    case 15:
+      if (env != nullptr) logMessage(env, obj, "writing register 0x820");
+      taken = writeRegister(0x820, on ? 0x8200007Fu : 0xC2000040u);
+      break;
+    default:
+      return;
+  }
+  if (taken) *registerFeatureFlag(id) = on;
 }
 
 jint setProperty(Property& property) {
@@ -101,6 +135,15 @@ jint setProperty(Property& property) {
 }
 
 }  // namespace
+
+void sendRegisterFeatures() {
+  for (jint id = 13; id <= 15; ++id) {
+    bool* flag = registerFeatureFlag(id);
+    if (!*flag) continue;
+    *flag = false;  // until this camera takes it
+    setRegisterFeature(nullptr, nullptr, id, true);
+  }
+}
 
 extern "C" {
 
@@ -278,16 +321,7 @@ JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libIsOnOffSupporte
 }
 
 JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libIsEnabled(JNIEnv*, jobject, jint id) {
-  switch (id) {
-    case 13:
-      return truth(pendrago.registerFeature13);
-    case 14:
-      return truth(pendrago.registerFeature14);
-    case 15:
-      return truth(pendrago.registerFeature15);
-    default:
-      break;
-  }
+  if (const bool* flag = registerFeatureFlag(id)) return truth(*flag);
   const Property property = propertyOf(id);
   return truth(property.present && property.onOff);
 }
@@ -295,21 +329,9 @@ JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libIsEnabled(JNIEn
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetEnabled(JNIEnv* env, jobject obj, jint id,
                                                                         jboolean on) {
   const bool enable = on != JNI_FALSE;
-  switch (id) {
-    case 13:
-      setSelectedFeature(env, obj, 0x80, "writing register 0x80", enable ? 0xF8 : 0xF4, enable,
-                         &pendrago.registerFeature13);
-      return;
-    case 14:
-      setSelectedFeature(env, obj, 0x2C, "writing register 0x2C", enable ? 0x00 : 0x02, enable,
-                         &pendrago.registerFeature14);
-      return;
-    case 15:
-      logMessage(env, obj, "writing register 0x820");
-      if (writeRegister(0x820, enable ? 0x8200007Fu : 0xC2000040u)) pendrago.registerFeature15 = enable;
-      return;
-    default:
-      break;
+  if (registerFeatureFlag(id) != nullptr) {
+    setRegisterFeature(env, obj, id, enable);
+    return;
   }
   Property property = propertyOf(id);
   if (!property.present || property.onOff == enable) return;

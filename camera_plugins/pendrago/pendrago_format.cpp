@@ -336,6 +336,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
   camera->SetProperty(&frameRate, false);
 
   sendTriggerMode(camera);
+  sendRegisterFeatures();
   FC2Config config;
   if (recordFailed(camera->GetConfiguration(&config))) {
     logMessage(env, obj, "Could not read config");

@@ -499,6 +499,30 @@ INSTANTIATE_TEST_SUITE_P(
       return "Id" + std::to_string(info.param.id) + (info.param.on ? "On" : "Off");
     });
 
+TEST_F(PendragoCamera, RegisterFeaturesSwitchedOnReachTheNextCameraOrReadAsOff) {
+  open(kMono);
+  P(libSetEnabled)(env(), obj(), 13, JNI_TRUE);
+  P(libSetEnabled)(env(), obj(), 15, JNI_TRUE);
+  forget();
+  ASSERT_EQ(P(libInitCam)(env(), obj(), kColour), 0);
+  const std::string w = "WriteRegister camera=1 ";
+  EXPECT_EQ(sdkCalls("WriteRegister"),
+            (Strings{w + "address=0x1A00 value=0x80 broadcast=0", w + "address=0x1A04 value=0xF8 broadcast=0",
+                     w + "address=0x820 value=0x8200007F broadcast=0"}))
+      << "only the features switched on";
+  for (const std::string& line : hostLog(jvm)) {
+    EXPECT_EQ(line.rfind("writing register", 0), std::string::npos) << "the open sends them quietly";
+  }
+  EXPECT_EQ(P(libIsEnabled)(env(), obj(), 13), JNI_TRUE);
+  EXPECT_EQ(P(libIsEnabled)(env(), obj(), 14), JNI_FALSE);
+  EXPECT_EQ(P(libIsEnabled)(env(), obj(), 15), JNI_TRUE);
+
+  fc2ControlFailCall("WriteRegister", PGRERROR_REGISTER_FAILED, 0, -1);
+  ASSERT_EQ(P(libInitCam)(env(), obj(), kMono), 0);
+  EXPECT_EQ(P(libIsEnabled)(env(), obj(), 13), JNI_FALSE) << "a camera that refused them has them off";
+  EXPECT_EQ(P(libIsEnabled)(env(), obj(), 15), JNI_FALSE);
+}
+
 TEST_F(PendragoCamera, ToggleY16EndianessChangesOnlyBitZeroOfRegister1048) {
   open(kMono);
   const struct {
