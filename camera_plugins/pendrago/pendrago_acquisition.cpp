@@ -20,15 +20,29 @@ void fireSoftwareTrigger(JNIEnv* env, jobject obj) {
   }
 }
 
+// The image has the region and pixel format that the host was told of.
+bool hasSettingsInUse(const Image& image) {
+  unsigned int width = pendrago.format7Settings.width;
+  unsigned int height = pendrago.format7Settings.height;
+  PixelFormat format = pendrago.format7Settings.pixelFormat;
+  if (pendrago.isGigE) {
+    width = pendrago.gigEImageSettings.width;
+    height = pendrago.gigEImageSettings.height;
+    format = pendrago.gigEImageSettings.pixelFormat;
+  }
+  return image.GetCols() == width && image.GetRows() == height && image.GetPixelFormat() == format;
+}
+
 // The copy form: the length is read before the array is pinned, and a frame that does not fill
-// the array exactly is refused without pinning it. True when the frame was copied.
+// the array exactly, or is not of the settings in use, is refused without pinning it. True when
+// the frame was copied.
 bool copyFrameToArray(JNIEnv* env, const Image& image, jbyteArray frame) {
   if (frame != nullptr) {
     const jsize length = env->GetArrayLength(frame);
     const unsigned char* data = image.GetData();
     const unsigned int size = image.GetDataSize();
     if (data != nullptr && static_cast<int64_t>(size) == static_cast<int64_t>(length) &&
-        copyIntoFrameArray(env, frame, data, size)) {
+        hasSettingsInUse(image) && copyIntoFrameArray(env, frame, data, size)) {
       return true;
     }
   }
@@ -65,9 +79,53 @@ jboolean truth(bool value) {
   return value ? JNI_TRUE : JNI_FALSE;
 }
 
-// Writes that the register features make: unrecorded, their results ignored.
-void writeRegister(unsigned int address, unsigned int value) {
-  if (CameraBase* camera = pendrago.currentCamera.get()) camera->WriteRegister(address, value, false);
+// Writes that the register features make, unrecorded; true when the camera took the write.
+bool writeRegister(unsigned int address, unsigned int value) {
+  CameraBase* camera = pendrago.currentCamera.get();
+  return camera != nullptr && !failed(camera->WriteRegister(address, value, false));
+}
+
+// The flag of register feature 13, 14 or 15.
+bool* registerFeatureFlag(jint id) {
+  switch (id) {
+    case 13:
+      return &pendrago.registerFeature13;
+    case 14:
+      return &pendrago.registerFeature14;
+    case 15:
+      return &pendrago.registerFeature15;
+    default:
+      return nullptr;
+  }
+}
+
+// A register feature behind 0x1A00 and 0x1A04: the first write selects it, the second sets it. A
+// value is written only to the feature selected. True when the camera took both.
+bool setSelectedFeature(JNIEnv* env, jobject obj, unsigned int feature, const char* log, unsigned int value) {
+  const bool selected = writeRegister(0x1A00, feature);
+  if (env != nullptr) logMessage(env, obj, log);
+  return selected && writeRegister(0x1A04, value);
+}
+
+// Switches register feature 13, 14 or 15 of the current camera; its flag follows only a switch
+// the camera took. The progress lines go to the host when there is one (env not null).
+void setRegisterFeature(JNIEnv* env, jobject obj, jint id, bool on) {
+  bool taken = false;
+  switch (id) {
+    case 13:
+      taken = setSelectedFeature(env, obj, 0x80, "writing register 0x80", on ? 0xF8 : 0xF4);
+      break;
+    case 14:
+      taken = setSelectedFeature(env, obj, 0x2C, "writing register 0x2C", on ? 0x00 : 0x02);
+      break;
+    case 15:
+      if (env != nullptr) logMessage(env, obj, "writing register 0x820");
+      taken = writeRegister(0x820, on ? 0x8200007Fu : 0xC2000040u);
+      break;
+    default:
+      return;
+  }
+  if (taken) *registerFeatureFlag(id) = on;
 }
 
 jint setProperty(Property& property) {
@@ -77,6 +135,15 @@ jint setProperty(Property& property) {
 }
 
 }  // namespace
+
+void sendRegisterFeatures() {
+  for (jint id = 13; id <= 15; ++id) {
+    bool* flag = registerFeatureFlag(id);
+    if (!*flag) continue;
+    *flag = false;  // until this camera takes it
+    setRegisterFeature(nullptr, nullptr, id, true);
+  }
+}
 
 extern "C" {
 
@@ -123,18 +190,22 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetLostFrames(JNIEn
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libEnableTriggerMode(JNIEnv* env, jobject obj,
                                                                                jboolean on) {
   const bool enable = on != JNI_FALSE;
-  pendrago.triggerEnabled = enable;
-  pendrago.triggerSettings.onOff = enable;
+  TriggerMode settings = pendrago.triggerSettings;
+  settings.onOff = enable;
   if (enable) {
-    pendrago.triggerSettings.mode = 1;
-    pendrago.triggerSettings.parameter = 0;
-    pendrago.triggerSettings.source = 7;  // software
+    settings.mode = 1;
+    settings.parameter = 0;
+    settings.source = 7;  // software
   }
+  // Frame requests trigger only when the camera took the mode: triggers to a free-running camera
+  // slow every frame, and a triggered camera that gets none never delivers.
   CameraBase* camera = pendrago.currentCamera.get();
-  if (camera == nullptr || recordFailed(camera->SetTriggerMode(&pendrago.triggerSettings, false))) {
+  if (camera == nullptr || recordFailed(camera->SetTriggerMode(&settings, false))) {
     logMessage(env, obj, "Setting trigger mode failed !");
     return kFailure;
   }
+  pendrago.triggerSettings = settings;
+  pendrago.triggerEnabled = enable;
   return kSuccess;
 }
 
@@ -250,16 +321,7 @@ JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libIsOnOffSupporte
 }
 
 JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libIsEnabled(JNIEnv*, jobject, jint id) {
-  switch (id) {
-    case 13:
-      return truth(pendrago.registerFeature13);
-    case 14:
-      return truth(pendrago.registerFeature14);
-    case 15:
-      return truth(pendrago.registerFeature15);
-    default:
-      break;
-  }
+  if (const bool* flag = registerFeatureFlag(id)) return truth(*flag);
   const Property property = propertyOf(id);
   return truth(property.present && property.onOff);
 }
@@ -267,26 +329,9 @@ JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Pendrago_libIsEnabled(JNIEn
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetEnabled(JNIEnv* env, jobject obj, jint id,
                                                                         jboolean on) {
   const bool enable = on != JNI_FALSE;
-  switch (id) {
-    case 13:
-      writeRegister(0x1A00, 0x80);
-      logMessage(env, obj, "writing register 0x80");
-      writeRegister(0x1A04, enable ? 0xF8 : 0xF4);
-      pendrago.registerFeature13 = enable;
-      return;
-    case 14:
-      writeRegister(0x1A00, 0x2C);
-      logMessage(env, obj, "writing register 0x2C");
-      writeRegister(0x1A04, enable ? 0x00 : 0x02);
-      pendrago.registerFeature14 = enable;
-      return;
-    case 15:
-      logMessage(env, obj, "writing register 0x820");
-      writeRegister(0x820, enable ? 0x8200007Fu : 0xC2000040u);
-      pendrago.registerFeature15 = enable;
-      return;
-    default:
-      break;
+  if (registerFeatureFlag(id) != nullptr) {
+    setRegisterFeature(env, obj, id, enable);
+    return;
   }
   Property property = propertyOf(id);
   if (!property.present || property.onOff == enable) return;

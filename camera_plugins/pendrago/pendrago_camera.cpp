@@ -53,10 +53,8 @@ PixelFormat sixteenBitFormat() {
 
 jint startCapture() {
   CameraBase* camera = pendrago.currentCamera.get();
-  if (camera == nullptr || recordFailed(camera->StartCapture(nullptr, nullptr))) {
-    pendrago.capturing = false;
-    return kFailure;
-  }
+  // A refused start changes nothing: a capture that runs goes on (a second start is refused).
+  if (camera == nullptr || recordFailed(camera->StartCapture(nullptr, nullptr))) return kFailure;
   pendrago.capturing = true;
   return kSuccess;
 }
@@ -185,6 +183,15 @@ bool applyImageSettings() {
 CameraBase* newCurrentCamera() {
   pendrago.currentCamera.reset();  // the object it replaces goes first, and its capture with it
   pendrago.capturing = false;
+  // Nothing of the camera before holds for the next one: until it reports its own, it is unknown.
+  pendrago.cameraInfo = CameraInfo();
+  pendrago.format7Info = Format7Info();
+  pendrago.format7Settings = Format7ImageSettings();
+  pendrago.format7PacketInfo = Format7PacketInfo();
+  pendrago.gigEImageSettingsInfo = GigEImageSettingsInfo();
+  pendrago.gigEImageSettings = GigEImageSettings();
+  pendrago.cameraConfig = FC2Config();
+  pendrago.binningEnabled = false;
   if (pendrago.isGigE) {
     pendrago.currentCamera.reset(new GigECamera());
   } else {

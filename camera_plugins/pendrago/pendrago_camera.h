@@ -87,8 +87,12 @@ unsigned int currentPacketSize();
 bool applyImageSettings();
 
 // Releases currentCamera, whose capture ends with it, and makes a new unconnected object of the
-// class that isGigE names the current camera.
+// class that isGigE names the current camera, with every figure of the camera unknown.
 FlyCapture2::CameraBase* newCurrentCamera();
+
+// The register features that the host switched on, switched on in the camera just opened; a
+// feature it refuses reads as off.
+void sendRegisterFeatures();
 
 // The camera-name look-up of one index: a new disconnected currentCamera with its cameraInfo.
 // 0, or 1 when a step failed.

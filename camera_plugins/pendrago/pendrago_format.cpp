@@ -13,6 +13,9 @@ namespace {
 // Size of the camera list's text buffer, terminator included.
 constexpr size_t kCameraListBytes = 500;
 
+// The grab time-out that replaces an infinite one, in milliseconds.
+constexpr int kLongestGrabTimeoutMs = 60000;
+
 // Logs the four numbers of an image region after the label. The buffer holds any four ints, so
 // the line is never cut.
 void logRegion(JNIEnv* env, jobject obj, const char* format, unsigned int x, unsigned int y,
@@ -89,28 +92,61 @@ ImageFormat formatInUse() {
                          : formatOf(pendrago.format7Settings, pendrago.format7Info);
 }
 
-// The largest width or height that the host may ask for: halved on a binning GigE camera, fixed
-// on the sick Flea3, whose own figures do not hold.
+// The largest width or height that the host may ask for: a GigE camera's limits are those of
+// its imaging mode, read after each switch; the sick Flea3's own figures do not hold.
 jint largest(unsigned int maximum, jint sickSize) {
-  if (pendrago.isGigE) return static_cast<jint>(pendrago.binningEnabled ? maximum / 2 : maximum);
-  if (isSickFlea3()) return pendrago.binningEnabled ? sickSize / 2 : sickSize;
+  if (!pendrago.isGigE && isSickFlea3()) return pendrago.binningEnabled ? sickSize / 2 : sickSize;
   return static_cast<jint>(maximum);
 }
 
+// The GigE image settings go to the camera and are stored only when it takes them, so that the
+// plug-in reports what the camera streams.
+jint applyGigE(const GigEImageSettings& settings) {
+  GigECamera* camera = getGigECam();
+  if (camera == nullptr || failed(camera->SetGigEImageSettings(&settings))) return kFailure;
+  pendrago.gigEImageSettings = settings;
+  return kSuccess;
+}
+
+// The size limits and image settings of a GigE camera, which follow its imaging mode; recorded,
+// and stored only when both reads succeed. The open announces each read.
+bool readGigEImageFormat(JNIEnv* env, jobject obj, GigECamera* camera, bool announce) {
+  GigEImageSettingsInfo info;
+  GigEImageSettings settings;
+  if (announce) logMessage(env, obj, "getGigECam()->GetGigEImageSettingsInfo");
+  if (recordFailed(camera->GetGigEImageSettingsInfo(&info))) return false;
+  if (announce) logMessage(env, obj, "getGigECam()->GetGigEImageSettings");
+  if (recordFailed(camera->GetGigEImageSettings(&settings))) return false;
+  pendrago.gigEImageSettingsInfo = info;
+  pendrago.gigEImageSettings = settings;
+  return true;
+}
+
+// The Format7 record and packet figures in force before a change, put back when the camera
+// refuses it: the camera keeps the settings it had.
+struct Format7InForce {
+  Format7ImageSettings settings = pendrago.format7Settings;
+  Format7PacketInfo packets = pendrago.format7PacketInfo;
+
+  jint restore() const {
+    pendrago.format7Settings = settings;
+    pendrago.format7PacketInfo = packets;
+    return kFailure;
+  }
+};
+
 jint setGigEClip(jint x, jint y, jint width, jint height) {
-  GigEImageSettings& settings = pendrago.gigEImageSettings;
+  GigEImageSettings settings = pendrago.gigEImageSettings;
   settings.offsetX = static_cast<unsigned int>(x);
   settings.offsetY = static_cast<unsigned int>(y);
   settings.width = static_cast<unsigned int>(width);
   settings.height = static_cast<unsigned int>(height);
-  GigECamera* camera = getGigECam();
-  if (camera == nullptr || failed(camera->SetGigEImageSettings(&settings))) return kFailure;
-  return kSuccess;
+  return applyGigE(settings);
 }
 
 jint setFormat7Clip(jint x, jint y, jint width, jint height) {
-  Camera* camera = getCam();
-  if (camera == nullptr) return kFailure;
+  if (getCam() == nullptr) return kFailure;
+  const Format7InForce before;
   const bool sick = isSickFlea3();
   Format7ImageSettings settings;
   settings.mode = pendrago.format7Settings.mode;
@@ -120,50 +156,48 @@ jint setFormat7Clip(jint x, jint y, jint width, jint height) {
   settings.width = static_cast<unsigned int>(width);
   settings.height = static_cast<unsigned int>(height);
   // The sick Flea3 takes its region even when the library calls it invalid.
-  if (!validateFormat7(settings) && !sick) return kFailure;
+  if (!validateFormat7(settings) && !sick) return before.restore();
   pendrago.format7Settings.offsetX = settings.offsetX;
   pendrago.format7Settings.offsetY = settings.offsetY;
   pendrago.format7Settings.width = settings.width;
   pendrago.format7Settings.height = settings.height;
-  const unsigned int size = packetSize();
-  return failed(camera->SetFormat7Configuration(&pendrago.format7Settings, size)) ? kFailure : kSuccess;
+  return applyImageSettings() ? kSuccess : before.restore();
 }
 
 jint setGigEVideoMode(PixelFormat first, PixelFormat fallback) {
-  GigECamera* camera = getGigECam();
-  if (camera == nullptr) return kFailure;
-  GigEImageSettings& settings = pendrago.gigEImageSettings;
-  const PixelFormat previous = settings.pixelFormat;
+  GigEImageSettings settings = pendrago.gigEImageSettings;
   settings.pixelFormat = first;
-  if (!failed(camera->SetGigEImageSettings(&settings))) return kSuccess;
+  if (applyGigE(settings) == kSuccess) return kSuccess;
   settings.pixelFormat = fallback;
-  if (!failed(camera->SetGigEImageSettings(&settings))) return kSuccess;
-  settings.pixelFormat = previous;
-  return kFailure;
+  return applyGigE(settings);
 }
 
 jint setFormat7VideoMode(PixelFormat first, PixelFormat fallback) {
-  Camera* camera = getCam();
-  if (camera == nullptr) return kFailure;
+  if (getCam() == nullptr) return kFailure;
+  const Format7InForce before;
   Format7ImageSettings& settings = pendrago.format7Settings;
-  const PixelFormat previous = settings.pixelFormat;
   settings.pixelFormat = first;
   if (!validateFormat7(settings)) {
     settings.pixelFormat = fallback;
-    if (!validateFormat7(settings)) {
-      settings.pixelFormat = previous;
-      return kFailure;
-    }
+    if (!validateFormat7(settings)) return before.restore();
   }
-  const unsigned int size = packetSize();
-  return failed(camera->SetFormat7Configuration(&settings, size)) ? kFailure : kSuccess;
+  return applyImageSettings() ? kSuccess : before.restore();
 }
 
 jint setGigEBinning(JNIEnv* env, jobject obj, Mode mode) {
   logMessageWithDouble(env, obj, "binning mode: ", static_cast<double>(mode));
   logMessageWithDouble(env, obj, "video mode: ", static_cast<double>(pendrago.requestedMode));
   GigECamera* camera = getGigECam();
-  if (camera == nullptr || recordFailed(camera->SetGigEImagingMode(mode))) return kCameraRefused;
+  if (camera == nullptr) return kCameraRefused;
+  const Mode previous = modeInUse();
+  if (recordFailed(camera->SetGigEImagingMode(mode))) return kCameraRefused;
+  // A new imaging mode brings its own limits and image: read them, or go back to the mode before
+  // with the settings in force there.
+  if (!readGigEImageFormat(env, obj, camera, false)) {
+    camera->SetGigEImagingMode(previous);
+    camera->SetGigEImageSettings(&pendrago.gigEImageSettings);
+    return kCameraRefused;
+  }
   // The mode set, not the switch: binning off with mode 1 asked for still bins.
   pendrago.binningEnabled = mode == MODE_1;
   return kSuccess;
@@ -193,6 +227,36 @@ jint setFormat7Binning(JNIEnv* env, jobject obj, Mode mode) {
   // What the camera will bin, not what was asked: after the fall-back the frames are unbinned.
   pendrago.binningEnabled = mode == MODE_1;
   return kSuccess;
+}
+
+// The trigger mode that the plug-in keeps across opens goes to each camera it opens, so that frame
+// requests trigger only a camera that waits for it. A camera that refuses keeps its own mode,
+// which frame requests then follow; one whose mode cannot be read is taken as free-running.
+void sendTriggerMode(CameraBase* camera) {
+  // The record may hold what libSupportsTrigger read of an earlier camera: on or off is the
+  // plug-in's own.
+  TriggerMode kept = pendrago.triggerSettings;
+  kept.onOff = pendrago.triggerEnabled;
+  if (!recordFailed(camera->SetTriggerMode(&kept, false))) {
+    pendrago.triggerSettings = kept;
+    return;
+  }
+  TriggerMode own;
+  if (recordFailed(camera->GetTriggerMode(&own))) {
+    pendrago.triggerEnabled = false;
+    return;
+  }
+  pendrago.triggerSettings = own;
+  pendrago.triggerEnabled = own.onOff;
+}
+
+// A frame request waits the camera's grab time-out, and a wait without end would hold the host's
+// thread for good: an infinite one is bounded well beyond the longest exposure. Not recorded.
+void boundGrabTimeout(CameraBase* camera) {
+  if (pendrago.cameraConfig.grabTimeout >= 0) return;
+  FC2Config config = pendrago.cameraConfig;
+  config.grabTimeout = kLongestGrabTimeoutMs;
+  if (!failed(camera->SetConfiguration(&config))) pendrago.cameraConfig = config;
 }
 
 }  // namespace
@@ -236,22 +300,21 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
     pendrago.isGigE = type == INTERFACE_GIGE;
   }
   if (pendrago.isGigE) logMessage(env, obj, "interface is GigE");
+  // Also the packet figures start afresh, as in a fresh process: packet size 0 until a
+  // validation of this camera fills them.
   CameraBase* camera = newCurrentCamera();
-  // The previous camera's packet figures may not suit this one's bus: open as a fresh process
-  // would, with packet size 0, until a validation of this camera fills them.
-  pendrago.format7PacketInfo = Format7PacketInfo();
   if (recordFailed(camera->Connect(&guid))) return kCameraRefused;
-  if (recordFailed(camera->GetCameraInfo(&pendrago.cameraInfo))) return kCameraRefused;
+  CameraInfo info;
+  if (recordFailed(camera->GetCameraInfo(&info))) return kCameraRefused;
+  pendrago.cameraInfo = info;
 
   if (pendrago.isGigE) {
     GigECamera* gigE = getGigECam();
-    logMessage(env, obj, "getGigECam()->GetGigEImageSettingsInfo");
-    if (recordFailed(gigE->GetGigEImageSettingsInfo(&pendrago.gigEImageSettingsInfo))) return kCameraRefused;
-    logMessage(env, obj, "getGigECam()->GetGigEImageSettings");
-    if (recordFailed(gigE->GetGigEImageSettings(&pendrago.gigEImageSettings))) return kCameraRefused;
+    // The limits and settings are those of the imaging mode: switch first, then read them.
     const Mode mode = mapMode(pendrago.requestedMode);
     if (recordFailed(gigE->SetGigEImagingMode(mode))) return kCameraRefused;
     pendrago.binningEnabled = mode == MODE_1;
+    if (!readGigEImageFormat(env, obj, gigE, true)) return kCameraRefused;
     initGigEImageSettings(env, obj);
   } else {
     pendrago.format7Info.mode = mapMode(pendrago.requestedMode);
@@ -272,8 +335,15 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
   frameRate.autoManualMode = false;
   camera->SetProperty(&frameRate, false);
 
-  if (recordFailed(camera->GetConfiguration(&pendrago.cameraConfig)))
+  sendTriggerMode(camera);
+  sendRegisterFeatures();
+  FC2Config config;
+  if (recordFailed(camera->GetConfiguration(&config))) {
     logMessage(env, obj, "Could not read config");
+  } else {
+    pendrago.cameraConfig = config;
+    boundGrabTimeout(camera);
+  }
   return applyImageSettings() ? kSuccess : kFailure;
 }
 

@@ -323,6 +323,7 @@ class FLYCAPTURE2_API CameraBase {
   virtual bool IsConnected();
   virtual Error GetCameraInfo(CameraInfo* info);
   virtual Error GetConfiguration(FC2Config* config);
+  virtual Error SetConfiguration(const FC2Config* config);
   virtual Error GetPropertyInfo(PropertyInfo* info);
   virtual Error GetProperty(Property* property);
   virtual Error SetProperty(const Property* property, bool broadcast = false);

@@ -685,6 +685,20 @@ Error CameraBase::GetConfiguration(FC2Config* config) {
   return finish(call, Error());
 }
 
+Error CameraBase::SetConfiguration(const FC2Config* config) {
+  if (config == nullptr) {
+    FC2_CALL("SetConfiguration", "camera=%d null", indexOf(this));
+    return finish(call, FC2_ERROR(PGRERROR_INVALID_PARAMETER));
+  }
+  FC2_CALL("SetConfiguration", "camera=%d numBuffers=%u grabMode=%d grabTimeout=%d", indexOf(this),
+           config->numBuffers, static_cast<int>(config->grabMode), config->grabTimeout);
+  FC2_DEVICE();
+  (void)device;
+  if (config->grabTimeout < TIMEOUT_INFINITE) return finish(call, FC2_ERROR(PGRERROR_INVALID_PARAMETER));
+  lib.grabTimeoutMs = config->grabTimeout;
+  return finish(call, Error());
+}
+
 Error CameraBase::GetPropertyInfo(PropertyInfo* info) {
   FC2_CALL("GetPropertyInfo", "camera=%d type=%d", indexOf(this),
            info != nullptr ? static_cast<int>(info->type) : -1);

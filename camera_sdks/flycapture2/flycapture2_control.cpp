@@ -140,6 +140,17 @@ FLYCAPTURE2_API void fc2ControlSetTriggerInfo(int32_t index, int32_t present, in
   device->triggerInfo.softwareTriggerSupported = softwareSupported != 0;
 }
 
+FLYCAPTURE2_API int32_t fc2ControlGetTriggerMode(int32_t index, int32_t* onOff, uint32_t* source,
+                                                 uint32_t* mode) {
+  Locked locked;
+  Device* device = at(index);
+  if (device == nullptr) return 0;
+  if (onOff != nullptr) *onOff = device->trigger.onOff ? 1 : 0;
+  if (source != nullptr) *source = device->trigger.source;
+  if (mode != nullptr) *mode = device->trigger.mode;
+  return 1;
+}
+
 FLYCAPTURE2_API void fc2ControlSetRegister(int32_t index, uint32_t address, uint32_t value) {
   Locked locked;
   if (Device* device = at(index)) device->registers[address] = value;

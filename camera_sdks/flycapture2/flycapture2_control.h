@@ -47,6 +47,10 @@ FLYCAPTURE2_API int32_t fc2ControlGetProperty(int32_t index, int32_t type, uint3
 // The trigger the camera offers.
 FLYCAPTURE2_API void fc2ControlSetTriggerInfo(int32_t index, int32_t present, int32_t onOffSupported,
                                               int32_t softwareSupported);
+// The trigger mode the camera is in, as GetTriggerMode would report it; 0 when there is no such
+// camera. The camera keeps it across connections.
+FLYCAPTURE2_API int32_t fc2ControlGetTriggerMode(int32_t index, int32_t* onOff, uint32_t* source,
+                                                 uint32_t* mode);
 // Camera registers, as ReadRegister and WriteRegister see them.
 FLYCAPTURE2_API void fc2ControlSetRegister(int32_t index, uint32_t address, uint32_t value);
 FLYCAPTURE2_API uint32_t fc2ControlGetRegister(int32_t index, uint32_t address);
@@ -63,6 +67,7 @@ FLYCAPTURE2_API void fc2ControlFailCall(const char* function, int32_t type, int3
 FLYCAPTURE2_API void fc2ControlClearFailures(void);
 
 // The grab time-out that GetConfiguration reports and RetrieveBuffer waits: milliseconds, or -1.
+// SetConfiguration from any camera object sets it too.
 FLYCAPTURE2_API void fc2ControlSetGrabTimeoutMs(int32_t timeoutMs);
 // Frame timing. While a camera captures, free-running, it completes a frame every interval: by
 // default the longer of the shutter and the read-out of the region over its bus, or a fixed

@@ -112,6 +112,8 @@ struct RefusedFrame {
   int32_t scriptKind;  // FC2_SCRIPT_* or 0
   int32_t sizeDelta;
   int32_t arrayDelta;  // the host's array against the frame size
+  // What the host was told instead of the camera's 64 x 32 MONO8, with as many bytes; or null.
+  void (*told)(Format7ImageSettings* settings) = nullptr;
 };
 
 class PendragoRefusedFrame : public PendragoCamera, public testing::WithParamInterface<RefusedFrame> {};
@@ -119,6 +121,7 @@ class PendragoRefusedFrame : public PendragoCamera, public testing::WithParamInt
 TEST_P(PendragoRefusedFrame, LeavesTheArrayUnwrittenAndCountsOneLostFrame) {
   startWith(kMono, 64, 32);
   if (GetParam().scriptKind != 0) fc2ControlScriptFrames(GetParam().scriptKind, 1, GetParam().sizeDelta);
+  if (GetParam().told != nullptr) GetParam().told(&pendrago.format7Settings);
   jbyteArray array = jvm.newByteArray(static_cast<size_t>(64 * 32 + GetParam().arrayDelta), 7);
   EXPECT_EQ(acquire(array), 3);
   EXPECT_EQ(lost(), 1);
@@ -134,7 +137,17 @@ INSTANTIATE_TEST_SUITE_P(Frames, PendragoRefusedFrame,
                          testing::Values(RefusedFrame{"ArrayOneByteLonger", 0, 0, 1},
                                          RefusedFrame{"ArrayOneByteShorter", 0, 0, -1},
                                          RefusedFrame{"IncompleteImage", FC2_SCRIPT_SIZE, -1, 0},
-                                         RefusedFrame{"ImageWithoutData", FC2_SCRIPT_EMPTY, 0, 0}),
+                                         RefusedFrame{"ImageWithoutData", FC2_SCRIPT_EMPTY, 0, 0},
+                                         RefusedFrame{"ImageOfAnotherShape", 0, 0, 0,
+                                                      [](Format7ImageSettings* told) {
+                                                        told->width = 32;
+                                                        told->height = 64;
+                                                      }},
+                                         RefusedFrame{"ImageOfAnotherSampleDepth", 0, 0, 0,
+                                                      [](Format7ImageSettings* told) {
+                                                        told->width = 32;
+                                                        told->pixelFormat = PIXEL_FORMAT_MONO16;
+                                                      }}),
                          [](const testing::TestParamInfo<RefusedFrame>& info) { return info.param.what; });
 
 TEST_F(PendragoCamera, AFailedPinIsALostFrameWithoutALogLine) {
@@ -175,6 +188,22 @@ TEST_F(PendragoCamera, TheWaitForAFrameEndsAtTheConfiguredGrabTimeOut) {
   EXPECT_EQ(text(P(libGetErrorDesc)(env(), obj())), "Timeout error.");
 }
 
+TEST_F(PendragoCamera, AnInfiniteGrabTimeOutIsBoundedAtOpen) {
+  fc2ControlSetGrabTimeoutMs(-1);
+  ASSERT_EQ(P(libInitCam)(env(), obj(), kMono), 0);
+  EXPECT_EQ(sdkCalls("SetConfiguration"),
+            Strings{"SetConfiguration camera=0 numBuffers=10 grabMode=0 grabTimeout=60000"});
+  EXPECT_EQ(pendrago.cameraConfig.grabTimeout, 60000);
+  forget();
+  ASSERT_EQ(P(libInitCam)(env(), obj(), kMono), 0);
+  EXPECT_TRUE(sdkCalls("SetConfiguration").empty()) << "a bounded time-out stays as it is";
+
+  fc2ControlSetGrabTimeoutMs(-1);
+  fc2ControlFailCall("SetConfiguration", PGRERROR_FAILED, 0, 1);
+  ASSERT_EQ(P(libInitCam)(env(), obj(), kMono), 0);
+  EXPECT_EQ(pendrago.cameraConfig.grabTimeout, TIMEOUT_INFINITE) << "as the camera has it";
+}
+
 TEST_F(PendragoCamera, CloseEndsTheCaptureAndLaterFramesAreLost) {
   startWith(kMono, 64, 32);
   P(libCloseCam)(env(), obj());
@@ -202,9 +231,9 @@ TEST_F(PendragoCamera, StartAndStopReportTheLibrarysRefusal) {
   EXPECT_EQ(P(libStopAcquisition)(env(), obj()), 3);
   ASSERT_EQ(P(libStartAcquisition)(env(), obj()), 0);
   EXPECT_EQ(P(libStartAcquisition)(env(), obj()), 3) << "already started";
-  EXPECT_FALSE(pendrago.capturing) << "a failed start clears the flag";
+  EXPECT_STREQ(pendrago.lastError.GetDescription(), "Capture already started.");
+  EXPECT_TRUE(pendrago.capturing) << "a refused start leaves the capture that runs";
   fc2ControlFailCall("StopCapture", PGRERROR_FAILED, 0, 1);
-  pendrago.capturing = true;
   EXPECT_EQ(P(libStopAcquisition)(env(), obj()), 3);
   EXPECT_TRUE(pendrago.capturing) << "a failed stop keeps it";
   EXPECT_EQ(P(libStopAcquisition)(env(), obj()), 0);
@@ -269,15 +298,18 @@ TEST_F(PendragoCamera, AFailedTriggerWriteIsLoggedAndTheFrameStillFetched) {
       << "the next request's first write closes the open exposure";
 }
 
-TEST_F(PendragoCamera, ARefusedTriggerModeIsLoggedAndStillSetForFrameRequests) {
+TEST_F(PendragoCamera, ARefusedTriggerModeIsLoggedAndFrameRequestsFollowTheCamera) {
   startWith(kMono, 64, 32);
   fc2ControlFailCall("SetTriggerMode", PGRERROR_TRIGGER_FAILED, 0, 1);
   EXPECT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_TRUE), 3);
   EXPECT_EQ(hostLog(jvm), Strings{"Setting trigger mode failed !"});
   EXPECT_EQ(text(P(libGetErrorCause)(env(), obj())), "injected failure of SetTriggerMode");
-  P(libSetTriggerDelay)(env(), obj(), 0);
   EXPECT_EQ(acquire(jvm.newByteArray(64 * 32)), 0) << "the camera runs free";
-  EXPECT_EQ(sdkCalls("WriteRegister camera=0 address=0x62C").size(), 2u);
+  EXPECT_TRUE(sdkCalls("WriteRegister camera=0 address=0x62C").empty()) << "and gets no trigger";
+  EXPECT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_TRUE), 0);
+  EXPECT_EQ(sdkCalls("SetTriggerMode").back(),
+            "SetTriggerMode camera=0 onOff=1 polarity=0 source=7 mode=1 parameter=0 broadcast=0")
+      << "the refused mode left the record as it was";
 }
 
 struct TriggerCase {
@@ -403,18 +435,35 @@ struct RegisterCase {
 
 class PendragoRegisterFeature : public PendragoCamera, public testing::WithParamInterface<RegisterCase> {};
 
-TEST_P(PendragoRegisterFeature, WritesItsRegistersAndKeepsTheFlagWhateverTheWritesReturn) {
+TEST_P(PendragoRegisterFeature, WritesItsRegistersAndTheFlagFollowsOnlyWhatTheCameraTook) {
   open(kMono);
   const RegisterCase& c = GetParam();
-  EXPECT_EQ(P(libIsEnabled)(env(), obj(), c.id), JNI_FALSE);
+  const jboolean before = c.on ? JNI_FALSE : JNI_TRUE;
+  P(libSetEnabled)(env(), obj(), c.id, before);
+  ASSERT_EQ(P(libIsEnabled)(env(), obj(), c.id), before);
+  forget();
+
   fc2ControlFailCall("WriteRegister", PGRERROR_REGISTER_FAILED, 0, -1);
   P(libSetEnabled)(env(), obj(), c.id, c.on);
-  EXPECT_EQ(sdkCalls("WriteRegister"), c.writes);
+  EXPECT_EQ(sdkCalls("WriteRegister"), Strings{c.writes.front()})
+      << "no value goes to a feature that was not selected";
   EXPECT_EQ(hostLog(jvm), Strings{c.log});
+  EXPECT_EQ(P(libIsEnabled)(env(), obj(), c.id), before) << "refused: the state in force stays";
+  EXPECT_EQ(text(P(libGetErrorDesc)(env(), obj())), "Ok.") << "register writes are not recorded";
+
+  if (c.writes.size() == 2) {
+    fc2ControlFailCall("WriteRegister", PGRERROR_REGISTER_FAILED, 1, 1);  // the selection works
+    P(libSetEnabled)(env(), obj(), c.id, c.on);
+    EXPECT_EQ(P(libIsEnabled)(env(), obj(), c.id), before) << "selected, but the value was refused";
+  }
+
+  fc2ControlClearFailures();
+  forget();
+  P(libSetEnabled)(env(), obj(), c.id, c.on);
+  EXPECT_EQ(sdkCalls("WriteRegister"), c.writes);
   forget();
   EXPECT_EQ(P(libIsEnabled)(env(), obj(), c.id), c.on);
   EXPECT_TRUE(sdkJournal().empty()) << "the flag is answered without the camera";
-  EXPECT_EQ(text(P(libGetErrorDesc)(env(), obj())), "Ok.") << "register writes are not recorded";
 }
 
 const std::string kW = "WriteRegister camera=0 ";
@@ -449,6 +498,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RegisterCase>& info) {
       return "Id" + std::to_string(info.param.id) + (info.param.on ? "On" : "Off");
     });
+
+TEST_F(PendragoCamera, RegisterFeaturesSwitchedOnReachTheNextCameraOrReadAsOff) {
+  open(kMono);
+  P(libSetEnabled)(env(), obj(), 13, JNI_TRUE);
+  P(libSetEnabled)(env(), obj(), 15, JNI_TRUE);
+  forget();
+  ASSERT_EQ(P(libInitCam)(env(), obj(), kColour), 0);
+  const std::string w = "WriteRegister camera=1 ";
+  EXPECT_EQ(sdkCalls("WriteRegister"),
+            (Strings{w + "address=0x1A00 value=0x80 broadcast=0", w + "address=0x1A04 value=0xF8 broadcast=0",
+                     w + "address=0x820 value=0x8200007F broadcast=0"}))
+      << "only the features switched on";
+  for (const std::string& line : hostLog(jvm)) {
+    EXPECT_EQ(line.rfind("writing register", 0), std::string::npos) << "the open sends them quietly";
+  }
+  EXPECT_EQ(P(libIsEnabled)(env(), obj(), 13), JNI_TRUE);
+  EXPECT_EQ(P(libIsEnabled)(env(), obj(), 14), JNI_FALSE);
+  EXPECT_EQ(P(libIsEnabled)(env(), obj(), 15), JNI_TRUE);
+
+  fc2ControlFailCall("WriteRegister", PGRERROR_REGISTER_FAILED, 0, -1);
+  ASSERT_EQ(P(libInitCam)(env(), obj(), kMono), 0);
+  EXPECT_EQ(P(libIsEnabled)(env(), obj(), 13), JNI_FALSE) << "a camera that refused them has them off";
+  EXPECT_EQ(P(libIsEnabled)(env(), obj(), 15), JNI_FALSE);
+}
 
 TEST_F(PendragoCamera, ToggleY16EndianessChangesOnlyBitZeroOfRegister1048) {
   open(kMono);

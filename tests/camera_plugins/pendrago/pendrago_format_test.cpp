@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -139,10 +140,11 @@ TEST_F(Pendrago, InitCamOpensAFormat7CameraAtFullSizeWithTheFrameRateSwitchedOff
       "GetPropertyInfo camera=0 type=16",
       "GetProperty camera=0 type=16",
       "SetProperty camera=0 type=16 abs=0 onOff=0 auto=0 valueA=480 valueB=0 absValue=60.000 broadcast=0",
+      "SetTriggerMode camera=0 onOff=0 polarity=0 source=0 mode=0 parameter=0 broadcast=0",
       "GetConfiguration camera=0",
       "SetFormat7Configuration camera=0 mode=0 x=0 y=0 width=1288 height=964 format=0x80000000 packet=0",
   };
-  EXPECT_EQ(sdkJournal(), expected) << "no validation yet, so packet size 0";
+  EXPECT_EQ(sdkJournal(), expected) << "the trigger kept off; no validation yet, so packet size 0";
   EXPECT_EQ(hostLog(jvm), Strings{"fmt7ImageSettings: 0, 0, 1288, 964"});
   EXPECT_EQ(P(libIsGigE)(env(), obj()), JNI_FALSE);
   EXPECT_EQ(P(libIsColorCam)(env(), obj()), JNI_FALSE);
@@ -216,11 +218,40 @@ INSTANTIATE_TEST_SUITE_P(
                     InitFailure{kGigE, "GetGigEImageSettingsInfo", 1,
                                 "getGigECam()->GetGigEImageSettingsInfo"},
                     InitFailure{kGigE, "GetGigEImageSettings", 1, "getGigECam()->GetGigEImageSettings"},
-                    InitFailure{kGigE, "SetGigEImagingMode", 1, "getGigECam()->GetGigEImageSettings"},
+                    InitFailure{kGigE, "SetGigEImagingMode", 1, "interface is GigE"},
                     InitFailure{kGigE, "SetGigEImageSettings", 3, "gigImageSettings: 0, 0, 1920, 1200"}),
     [](const testing::TestParamInfo<InitFailure>& info) {
       return std::string(info.param.camera == kGigE ? "GigE_" : "Format7_") + info.param.function;
     });
+
+// An opening that fails part-way after the mono camera was open: the colour camera is current,
+// and what it could not report reads as unknown, never as the mono camera's.
+struct FailedOpen {
+  const char* function;
+  const char* model;  // libGetCameraModel after the failure
+  jint maxWidth;
+};
+
+class PendragoFailedOpen : public Pendrago, public testing::WithParamInterface<FailedOpen> {};
+
+TEST_P(PendragoFailedOpen, BelievesNothingOfTheCameraBefore) {
+  open(kMono);
+  ASSERT_EQ(P(libSetClip)(env(), obj(), 0, 0, 640, 480), 0);
+  ASSERT_NE(P(libGetPacketSizeRecommended)(env(), obj()), 0);
+  fc2ControlFailCall(GetParam().function, PGRERROR_FAILED, 0, 1);
+  EXPECT_EQ(P(libInitCam)(env(), obj(), kColour), 1);
+  EXPECT_EQ(text(P(libGetCameraModel)(env(), obj())), GetParam().model);
+  EXPECT_EQ(P(libGetMaxWidth)(env(), obj()), GetParam().maxWidth);
+  EXPECT_EQ(P(libGetWidth)(env(), obj()), 0);
+  EXPECT_EQ(P(libGetHeight)(env(), obj()), 0);
+  EXPECT_EQ(P(libGetPacketSizeRecommended)(env(), obj()), 0);
+  EXPECT_EQ(P(libIsBinningEnabled)(env(), obj()), JNI_FALSE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, PendragoFailedOpen,
+                         testing::Values(FailedOpen{"Connect", "", 0}, FailedOpen{"GetCameraInfo", "", 0},
+                                         FailedOpen{"GetFormat7Info", "Grasshopper3 GS3-U3-23S6C", 0}),
+                         [](const testing::TestParamInfo<FailedOpen>& info) { return info.param.function; });
 
 TEST_F(Pendrago, AFormat7ModeTheCameraLacksEndsTheOpeningButStaysConnected) {
   P(libSetMode)(env(), obj(), 7);
@@ -285,6 +316,7 @@ TEST_F(Pendrago, WithoutTheSickModeARejectedRegionIsRefusedAndNotStored) {
   EXPECT_EQ(P(libSetClip)(env(), obj(), 100, 50, 333, 240), 3) << "width off the step";
   EXPECT_TRUE(sdkCalls("SetFormat7Configuration").empty());
   EXPECT_EQ(P(libGetWidth)(env(), obj()), 1288);
+  EXPECT_EQ(P(libGetPacketSizeRecommended)(env(), obj()), 0) << "the packet figures in force stay";
   ASSERT_EQ(P(libSetClip)(env(), obj(), 100, 50, 320, 240), 0);
   EXPECT_EQ(P(libGetWidth)(env(), obj()), 320);
   EXPECT_EQ(P(libGetHeight)(env(), obj()), 240);
@@ -292,14 +324,14 @@ TEST_F(Pendrago, WithoutTheSickModeARejectedRegionIsRefusedAndNotStored) {
   EXPECT_EQ(P(libGetPacketSizeRecommended)(env(), obj()), 24576);
 }
 
-TEST_F(Pendrago, AGigERegionIsAppliedWithoutValidationAndKeptWhenRefused) {
+TEST_F(Pendrago, AGigERegionIsAppliedWithoutValidationAndStoredOnlyWhenTaken) {
   open(kGigE);
   EXPECT_EQ(P(libSetClip)(env(), obj(), 8, 4, 640, 480), 0);
   EXPECT_EQ(sdkJournal(),
             Strings{"SetGigEImageSettings camera=2 x=8 y=4 width=640 height=480 format=0x400000"});
   EXPECT_EQ(P(libSetClip)(env(), obj(), 1600, 0, 640, 480), 3);
-  EXPECT_EQ(P(libGetWidth)(env(), obj()), 640) << "stored even though refused";
-  EXPECT_EQ(pendrago.gigEImageSettings.offsetX, 1600u);
+  EXPECT_EQ(P(libGetWidth)(env(), obj()), 640);
+  EXPECT_EQ(pendrago.gigEImageSettings.offsetX, 8u) << "the region in force stays";
 }
 
 // Sample depth.
@@ -363,24 +395,25 @@ TEST_F(Pendrago, WhenNeitherFormatIsTakenThePixelFormatStaysAsItWas) {
   }
 }
 
-TEST_F(Pendrago, AFormat7VideoModeThatValidatesButCannotBeAppliedKeepsTheNewFormat) {
+TEST_F(Pendrago, AFormat7VideoModeThatValidatesButCannotBeAppliedKeepsTheFormatInForce) {
   open(kColour);
   fc2ControlFailCall("SetFormat7Configuration", PGRERROR_FAILED, 0, 1);
   EXPECT_EQ(P(libSetVideoMode)(env(), obj(), 2), 3);
-  EXPECT_EQ(pendrago.format7Settings.pixelFormat, PIXEL_FORMAT_RAW16);
+  EXPECT_EQ(pendrago.format7Settings.pixelFormat, PIXEL_FORMAT_RAW8);
 }
 
 // Binning and modes.
 
-TEST_F(Pendrago, GigEBinningSetsModeOneHalvesTheMaximumAndLogsBothModes) {
+TEST_F(Pendrago, GigEBinningSetsModeOneReadsItsLimitsAndLogsBothModes) {
   P(libSetMode)(env(), obj(), 7);
   fc2ControlSetModes(kGigE, 0x83);
   open(kGigE);
   ASSERT_EQ(P(libEnableBinning)(env(), obj(), JNI_TRUE), 0);
   EXPECT_EQ(hostLog(jvm), (Strings{"binning mode: |1", "video mode: |7"}));
   for (const fakejni::LogLine& line : jvm.logs()) EXPECT_EQ(line.descriptor, fakejni::kLogDouble);
-  EXPECT_EQ(sdkJournal(), Strings{"SetGigEImagingMode camera=2 mode=1"})
-      << "settings neither read nor applied";
+  EXPECT_EQ(sdkJournal(), (Strings{"GetGigEImagingMode camera=2", "SetGigEImagingMode camera=2 mode=1",
+                                   "GetGigEImageSettingsInfo camera=2", "GetGigEImageSettings camera=2"}))
+      << "the limits and image of the new mode read, nothing applied";
   EXPECT_EQ(P(libGetMaxWidth)(env(), obj()), 960);
   EXPECT_EQ(P(libGetMaxHeight)(env(), obj()), 600);
   EXPECT_EQ(P(libIsBinningEnabled)(env(), obj()), JNI_TRUE) << "as the maxima answer";
@@ -388,7 +421,8 @@ TEST_F(Pendrago, GigEBinningSetsModeOneHalvesTheMaximumAndLogsBothModes) {
 
   forget();
   ASSERT_EQ(P(libEnableBinning)(env(), obj(), JNI_FALSE), 0);
-  EXPECT_EQ(sdkJournal(), Strings{"SetGigEImagingMode camera=2 mode=7"}) << "back to the mode asked for";
+  EXPECT_EQ(sdkCalls("SetGigEImagingMode"), Strings{"SetGigEImagingMode camera=2 mode=7"})
+      << "back to the mode asked for";
   EXPECT_EQ(P(libGetMaxWidth)(env(), obj()), 1920);
   EXPECT_EQ(P(libIsBinningEnabled)(env(), obj()), JNI_FALSE);
 
@@ -430,9 +464,11 @@ TEST_F(Pendrago, Format7BinningFailsWhenTheModeQueryLeavesAnError) {
 
 // As a host uses the plug-in: binning asked of a camera that lacks the binning mode or refuses the
 // change, binning on a GigE camera, a camera opened in the binning mode or after one, a region or
-// sample depth changed while frames flow, a capture ended by closing or reopening, and a second
-// camera opened in the same process. Each case arranges the camera (and maybe a running
-// acquisition), then acts once.
+// sample depth changed while frames flow or refused, a second start, a trigger mode refused or kept
+// across opens, a capture ended by closing or reopening, and a second camera opened in the same
+// process. Each case arranges the camera (and maybe a running acquisition), then acts once; frames
+// then come whole at the size the plug-in reports, within a bounded wait, and the camera is
+// triggered exactly when the plug-in triggers it.
 
 constexpr int32_t kAdded = 3;  // the first camera a test adds after the three defaults
 
@@ -449,6 +485,13 @@ struct HostUse {
   jint mode;                // libGetMode
   size_t trials;            // StartCapture calls made by the act
   const char* lastApplied;  // in the act's last SetFormat7Configuration, or null for none checked
+  // Checked when given:
+  jint width = -1;  // libGetWidth and libGetHeight after the act
+  jint height = -1;
+  int32_t triggerCalls = -1;               // SetTriggerMode calls made by the act
+  PixelFormat format = PIXEL_FORMAT_NONE;  // the sample format in force after the act
+  HostStep next = nullptr;                 // a later change, which must succeed
+  bool startAfter = false;                 // acquisition started after the act, for frames
 };
 
 // A FireWire camera of the ordinary kind: its bus carries packets of at most 4096 bytes.
@@ -489,6 +532,32 @@ const char* const kSmallerRegionSearched = "x=16 y=8 width=320 height=240 format
 jint binnedOpenAsked(JNIEnv* env, jobject obj) {
   P(libSetMode)(env, obj, 1);
   return 0;
+}
+
+// A camera open and capturing.
+jint capturing(JNIEnv* env, jobject obj, int32_t camera) {
+  if (P(libInitCam)(env, obj, camera) != 0) return 1;
+  return P(libStartAcquisition)(env, obj);
+}
+
+// Camera 0 open in software-trigger mode with a short exposure between the triggers, capturing
+// when asked.
+jint triggered(JNIEnv* env, jobject obj, bool capture) {
+  if (P(libInitCam)(env, obj, kMono) != 0 || P(libEnableTriggerMode)(env, obj, JNI_TRUE) != 0) return 1;
+  P(libSetTriggerDelay)(env, obj, 10);
+  return capture ? P(libStartAcquisition)(env, obj) : 0;
+}
+
+// The trigger mode switched on or off.
+jint triggerOn(JNIEnv* env, jobject obj) {
+  return P(libEnableTriggerMode)(env, obj, JNI_TRUE);
+}
+jint triggerOff(JNIEnv* env, jobject obj) {
+  return P(libEnableTriggerMode)(env, obj, JNI_FALSE);
+}
+
+jint eightBits(JNIEnv* env, jobject obj) {
+  return P(libSetVideoMode)(env, obj, 0);
 }
 
 const std::vector<HostUse> kHostUses = {
@@ -563,11 +632,9 @@ const std::vector<HostUse> kHostUses = {
      },
      [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kAdded); }, 3, 320, 240, true, 1, 0,
      "mode=1 x=4 y=4 width=640 height=480"},
-    // Its full-size settings, read before the open switches the mode, do not fit mode 1, so the
-    // apply fails; the maxima then give the region that does.
     {"a GigE camera opened in mode 1 reports the binned camera",
      [](JNIEnv* env, jobject obj) { return binnedOpenAsked(env, obj); },
-     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, 3, 960, 600, true, 1, 0,
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, 0, 960, 600, true, 1, 0,
      nullptr},
     {"a GigE camera opened after a binning camera reports itself unbinned",
      [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono) != 0 ? 1 : bin(env, obj); },
@@ -608,18 +675,160 @@ const std::vector<HostUse> kHostUses = {
        return P(libInitCam)(env, obj, kMono);
      },
      smallerRegion, 0, 1288, 964, false, 0, 1, kSmallerRegionSearched},
+    {"a second start is refused and the capture goes on",
+     [](JNIEnv* env, jobject obj) { return capturing(env, obj, kMono); },
+     [](JNIEnv* env, jobject obj) { return P(libStartAcquisition)(env, obj); }, 3, 1288, 964, false, 0, 1,
+     nullptr},
+    {"a GigE region beyond the sensor keeps the region in force",
+     [](JNIEnv* env, jobject obj) { return capturing(env, obj, kGigE); },
+     [](JNIEnv* env, jobject obj) { return P(libSetClip)(env, obj, 0, 0, 4000, 1200); }, 3, 1920, 1200, false,
+     0, 0, nullptr, 1920, 1200, -1, PIXEL_FORMAT_RAW8, eightBits},
+    {"a Format7 region the camera refuses keeps the region in force",
+     [](JNIEnv* env, jobject obj) {
+       const jint started = capturing(env, obj, kMono);
+       fc2ControlFailCall("SetFormat7Configuration", PGRERROR_FAILED, 0, 1);
+       return started;
+     },
+     smallerRegion, 3, 1288, 964, false, 0, 0, nullptr, 1288, 964, -1, PIXEL_FORMAT_MONO8, eightBits},
+    {"a Format7 region whose packet the camera refuses keeps the region in force",
+     [](JNIEnv* env, jobject obj) {
+       P(libSetPacketSizeMode)(env, obj, 300);
+       return capturing(env, obj, kMono);
+     },
+     smallerRegion, 3, 1288, 964, false, 0, 0, "width=320 height=240 format=0x80000000 packet=73728", 1288,
+     964},
+    {"GigE binning brings the image of the binned mode",
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, bin, 0, 960, 600, true, 1, 0,
+     nullptr, 960, 600, -1, PIXEL_FORMAT_RAW8, eightBits, true},
+    {"GigE binning whose new limits cannot be read goes back to the mode in force",
+     [](JNIEnv* env, jobject obj) {
+       const jint opened = P(libInitCam)(env, obj, kGigE);
+       fc2ControlFailCall("GetGigEImageSettingsInfo", PGRERROR_FAILED, 0, 1);
+       return opened;
+     },
+     bin, 1, 1920, 1200, false, 0, 0, nullptr, 1920, 1200, -1, PIXEL_FORMAT_NONE, nullptr, true},
+    {"a Format7 sample depth the camera refuses is not applied by the next region",
+     [](JNIEnv* env, jobject obj) {
+       const jint started = capturing(env, obj, kMono);
+       fc2ControlFailCall("SetFormat7Configuration", PGRERROR_FAILED, 0, 1);
+       return started;
+     },
+     [](JNIEnv* env, jobject obj) { return P(libSetVideoMode)(env, obj, 2); }, 3, 1288, 964, false, 0, 0,
+     nullptr, 1288, 964, -1, PIXEL_FORMAT_MONO8, smallerRegion},
+    {"a trigger mode the camera refuses leaves it free-running and untriggered",
+     [](JNIEnv* env, jobject obj) {
+       fc2ControlSetTriggerInfo(kMono, 1, 1, 0);  // no software source
+       return capturing(env, obj, kMono);
+     },
+     triggerOn, 3, 1288, 964, false, 0, 0, nullptr, -1, -1, 1},
+    {"a switch off the camera refuses keeps triggering the triggered camera",
+     [](JNIEnv* env, jobject obj) {
+       const jint started = triggered(env, obj, true);
+       fc2ControlFailCall("SetTriggerMode", PGRERROR_TRIGGER_FAILED, 0, 1);
+       return started;
+     },
+     triggerOff, 3, 1288, 964, false, 0, 0, nullptr, -1, -1, 1},
+    {"a camera opened after a triggered one is triggered too",
+     [](JNIEnv* env, jobject obj) { return triggered(env, obj, false); },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kColour); }, 0, 1920, 1200, false, 0, 0,
+     nullptr, 1920, 1200, 1, PIXEL_FORMAT_RAW8, nullptr, true},
+    {"a camera opened after a triggered one that refuses the trigger runs free and untriggered",
+     [](JNIEnv* env, jobject obj) {
+       fc2ControlSetTriggerInfo(kColour, 1, 1, 0);
+       return triggered(env, obj, false);
+     },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kColour); }, 0, 1920, 1200, false, 0, 0,
+     nullptr, 1920, 1200, 1, PIXEL_FORMAT_RAW8, nullptr, true},
+    {"a camera left triggered is run free when the plug-in no longer triggers",
+     [](JNIEnv* env, jobject obj) {
+       if (triggered(env, obj, false) != 0) return 1;
+       fc2ControlFailCall("SetTriggerMode", PGRERROR_TRIGGER_FAILED, 0, 1);
+       P(libInitCam)(env, obj, kColour);  // refuses the trigger; the plug-in stops triggering
+       return 0;
+     },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0, 1288, 964, false, 0, 0,
+     nullptr, 1288, 964, 1, PIXEL_FORMAT_MONO8, nullptr, true},
+    {"a camera whose own trigger mode was only looked at opens untriggered",
+     [](JNIEnv* env, jobject obj) {
+       if (P(libInitCam)(env, obj, kMono) != 0) return 1;
+       {
+         // Someone else switches the camera's trigger on, and the host asks what it offers.
+         BusManager bus;
+         PGRGuid guid;
+         Camera other;
+         TriggerMode on;
+         on.onOff = true;
+         on.source = 7;
+         on.mode = 1;
+         if (failed(bus.GetCameraFromIndex(kMono, &guid)) || failed(other.Connect(&guid)) ||
+             failed(other.SetTriggerMode(&on))) {
+           return 1;
+         }
+       }
+       return P(libSupportsTrigger)(env, obj) == JNI_TRUE ? 0 : 1;
+     },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0, 1288, 964, false, 0, 0,
+     nullptr, 1288, 964, 1, PIXEL_FORMAT_MONO8, nullptr, true},
+    {"a GigE camera reopened while in mode 1 keeps the limits of mode 1",
+     [](JNIEnv* env, jobject obj) {
+       binnedOpenAsked(env, obj);
+       return P(libInitCam)(env, obj, kGigE);
+     },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, 0, 960, 600, true, 1, 0,
+     nullptr, 960, 600, -1, PIXEL_FORMAT_RAW8, nullptr, true},
+    {"a GigE camera opened in mode 0 after mode 1 has its full size",
+     [](JNIEnv* env, jobject obj) {
+       binnedOpenAsked(env, obj);
+       const jint opened = P(libInitCam)(env, obj, kGigE);
+       P(libSetMode)(env, obj, 0);
+       return opened;
+     },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, 0, 1920, 1200, false, 0, 0,
+     nullptr, 1920, 1200, -1, PIXEL_FORMAT_RAW8, eightBits, true},
 };
 
 class PendragoHostUse : public Pendrago, public testing::WithParamInterface<HostUse> {
  protected:
-  // One frame of the region and sample depth in use.
+  void SetUp() override {
+    Pendrago::SetUp();
+    fc2ControlSetGrabTimeoutMs(1000);  // no request may wait for ever
+  }
+
+  // One frame of the region and sample depth in use, filled whole, within a bounded wait; the
+  // camera gets software triggers exactly when it is in trigger mode.
   jint frame() {
     const PixelFormat format =
         pendrago.isGigE ? pendrago.gigEImageSettings.pixelFormat : pendrago.format7Settings.pixelFormat;
     const size_t bytesPerPixel = format == PIXEL_FORMAT_MONO16 || format == PIXEL_FORMAT_RAW16 ? 2 : 1;
     const size_t bytes = static_cast<size_t>(P(libGetWidth)(env(), obj())) *
                          static_cast<size_t>(P(libGetHeight)(env(), obj())) * bytesPerPixel;
-    return P(libAcquireSingleFrame)(env(), obj(), 0, jvm.newByteArray(bytes), 0, JNI_FALSE);
+    jbyteArray array = jvm.newByteArray(bytes);
+    int32_t triggerOn = 0;
+    fc2ControlGetTriggerMode(connectedCamera(), &triggerOn, nullptr, nullptr);
+    EXPECT_EQ(pendrago.triggerEnabled, triggerOn != 0) << "plug-in and camera agree on the trigger";
+    fc2ControlJournalClear();
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    const jint result = P(libAcquireSingleFrame)(env(), obj(), 0, array, 0, JNI_FALSE);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "the wait ends";
+    size_t triggers = 0;
+    for (const std::string& call : sdkCalls("WriteRegister")) {
+      triggers += call.find("address=0x62C") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(triggers, triggerOn != 0 ? 2u : 0u) << "triggers go only to a camera that waits for them";
+    if (result == 0) {
+      size_t filled = 0;
+      for (jbyte b : jvm.bytes(array)) filled += b != 0 ? 1 : 0;
+      EXPECT_GT(filled, bytes / 2) << "the frame shows the scene";
+    }
+    return result;
+  }
+
+  // The camera the plug-in is connected to, or -1.
+  static int32_t connectedCamera() {
+    for (int32_t camera = 0; camera <= kAdded; ++camera) {
+      if (fc2ControlConnections(camera) > 0) return camera;
+    }
+    return -1;
   }
 
   static int32_t camerasCapturing() {
@@ -641,6 +850,17 @@ TEST_P(PendragoHostUse, AnswersMatchTheCameraAndFramesKeepComing) {
 
   EXPECT_EQ(c.act(env(), obj()), c.result);
   EXPECT_EQ(sdkCalls("StartCapture").size(), c.trials);
+  if (c.triggerCalls >= 0) {
+    EXPECT_EQ(sdkCalls("SetTriggerMode").size(), static_cast<size_t>(c.triggerCalls));
+  }
+  if (c.width >= 0) {
+    EXPECT_EQ(P(libGetWidth)(env(), obj()), c.width);
+    EXPECT_EQ(P(libGetHeight)(env(), obj()), c.height);
+  }
+  if (c.format != PIXEL_FORMAT_NONE) {
+    EXPECT_EQ(pendrago.isGigE ? pendrago.gigEImageSettings.pixelFormat : pendrago.format7Settings.pixelFormat,
+              c.format);
+  }
   if (c.lastApplied != nullptr) {
     const Strings applied = sdkCalls("SetFormat7Configuration");
     ASSERT_FALSE(applied.empty());
@@ -656,7 +876,14 @@ TEST_P(PendragoHostUse, AnswersMatchTheCameraAndFramesKeepComing) {
 
   EXPECT_EQ(pendrago.capturing, capturing) << "the plug-in's capture state is untouched";
   EXPECT_EQ(camerasCapturing(), capturing ? 1 : 0);
-  if (capturing) {
+  if (c.next) {
+    EXPECT_EQ(c.next(env(), obj()), 0) << "a later change";
+  }
+  if (c.startAfter) {
+    ASSERT_FALSE(capturing);
+    ASSERT_EQ(P(libStartAcquisition)(env(), obj()), 0);
+  }
+  if (capturing || c.startAfter) {
     EXPECT_EQ(frame(), 0) << "a frame after the change";
     EXPECT_EQ(P(libStopAcquisition)(env(), obj()), 0);
     EXPECT_EQ(P(libStartAcquisition)(env(), obj()), 0);

@@ -49,7 +49,7 @@ TEST_F(PendragoFixture, BeforeAnyCameraExistsEveryMethodAnswersWithoutACameraCal
   P(libSetEnabled)(env(), obj(), 13, JNI_TRUE);
   EXPECT_EQ(hostLog(jvm), (Strings{"Setting trigger mode failed !", "Could not resolve trigger mode !",
                                    "writing register 0x80"}));
-  EXPECT_EQ(P(libIsEnabled)(env(), obj(), 13), JNI_TRUE);
+  EXPECT_EQ(P(libIsEnabled)(env(), obj(), 13), JNI_FALSE) << "no camera took the feature";
   EXPECT_TRUE(sdkJournal().empty());
   EXPECT_EQ(fc2ControlLiveObjects(), 0);
 }
