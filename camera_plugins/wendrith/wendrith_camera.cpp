@@ -598,31 +598,41 @@ int32_t ArenaSetExposure(JNIEnv* env, jobject obj, ArenaCameraState* record, dou
     logFormatted(env, obj, " ArenaSetExposure: Cannot read min/max AcquisitionFramerateNode");
     return maxStatus | minStatus;
   }
-  // Kept, so that a refused exposure leaves the camera at the frame rate of the exposure in force.
+  // An exposure that cannot be written is known before the rate changes: a faster rate would cut
+  // the exposure in force short.
+  acNode exposureNode = nullptr;
+  if ((status = acNodeMapGetNode(nodeMap, "ExposureTime", &exposureNode)) != AC_ERR_SUCCESS) return status;
+  if ((status = acIsWritable(exposureNode, &isWritable)) != AC_ERR_SUCCESS) return status;
+  if (!isWritable) {
+    logFormatted(env, obj, "ArenaSetExposure: ExposureTime node not writable\n");
+    return kStatusGenericError;
+  }
+  // Kept, so that a refused exposure leaves the camera at the rate and exposure in force.
   double keptRate = 0.0;
+  double keptExposure = 0.0;
   const bool rateKnown = acFloatGetValue(rateNode, &keptRate) == AC_ERR_SUCCESS;
+  const bool exposureKnown = acFloatGetValue(exposureNode, &keptExposure) == AC_ERR_SUCCESS;
   acFloatSetValue(rateNode, rate < minimum ? minimum : rate > maximum ? maximum : rate);
   status =
       setFloatFeature(env, obj, nodeMap, "ExposureTime", "ArenaSetExposure: ExposureTime node not writable\n",
                       " ArenaSetExposure: Cannot read min/max", exposureUs, &record->exposure);
-  if (status != AC_ERR_SUCCESS && rateKnown) acFloatSetValue(rateNode, keptRate);
+  if (status != AC_ERR_SUCCESS) {
+    // The slower rate first, so that the exposure fits its frame period again.
+    if (rateKnown) acFloatSetValue(rateNode, keptRate);
+    if (exposureKnown) acFloatSetValue(exposureNode, keptExposure);
+  }
   return status;
 }
 
 namespace {
 
-// The interval measured at the longest exposure. exposureNode and keptExposure are set, and
-// *exposureChanged true, once the longest exposure has been asked for: the caller puts it back.
+// The interval measured at the longest exposure that the fastest rate allows.
 int32_t measureAtLongestExposure(JNIEnv* env, jobject obj, ArenaCameraState* record, acNodeMap nodeMap,
-                                 acNode* exposureNode, double* keptExposure, bool* exposureChanged) {
-  int32_t status = acNodeMapGetNode(nodeMap, "ExposureTime", exposureNode);
-  if (status != AC_ERR_SUCCESS) return status;
+                                 acNode exposureNode) {
   double longestExposure = 0.0;
-  status = acFloatGetValue(*exposureNode, keptExposure);
-  status |= acFloatGetMax(*exposureNode, &longestExposure);
+  int32_t status = acFloatGetMax(exposureNode, &longestExposure);
   if (status != AC_ERR_SUCCESS) return status;
-  *exposureChanged = true;
-  if ((status = acFloatSetValue(*exposureNode, longestExposure)) != AC_ERR_SUCCESS) return status;
+  if ((status = acFloatSetValue(exposureNode, longestExposure)) != AC_ERR_SUCCESS) return status;
 
   acNode intervalNode = nullptr;
   if ((status = acNodeMapGetNode(nodeMap, "ExposureInterval", &intervalNode)) != AC_ERR_SUCCESS)
@@ -658,17 +668,22 @@ int32_t ArenaMeasureExposureInterval(JNIEnv* env, jobject obj, ArenaCameraState*
     logFormatted(env, obj, " ArenaSetExposure: Cannot read min/max AcquisitionFramerateNode");
     return status;
   }
+  // The exposure to put back is read before the fastest rate, which may cut it short.
+  acNode exposureNode = nullptr;
+  if ((status = acNodeMapGetNode(nodeMap, "ExposureTime", &exposureNode)) != AC_ERR_SUCCESS) return status;
+  double keptExposure = 0.0;
+  if ((status = acFloatGetValue(exposureNode, &keptExposure)) != AC_ERR_SUCCESS) return status;
   if ((status = acFloatSetValue(rateNode, fastestRate)) != AC_ERR_SUCCESS) return status;
 
   // From here on every way out puts the frame rate and the exposure back, so that the camera runs
   // with the exposure that the host is told.
-  acNode exposureNode = nullptr;
-  double keptExposure = 0.0;
-  bool exposureChanged = false;
-  status =
-      measureAtLongestExposure(env, obj, record, nodeMap, &exposureNode, &keptExposure, &exposureChanged);
+  status = measureAtLongestExposure(env, obj, record, nodeMap, exposureNode);
   const int32_t rateBack = acFloatSetValue(rateNode, keptRate);
-  const int32_t exposureBack = exposureChanged ? acFloatSetValue(exposureNode, keptExposure) : AC_ERR_SUCCESS;
+  double exposureNow = keptExposure;
+  int32_t exposureBack = acFloatGetValue(exposureNode, &exposureNow);
+  if (exposureBack != AC_ERR_SUCCESS || exposureNow != keptExposure) {
+    exposureBack = acFloatSetValue(exposureNode, keptExposure);
+  }
   if (status != AC_ERR_SUCCESS) return status;
   return rateBack != AC_ERR_SUCCESS ? rateBack : exposureBack;
 }

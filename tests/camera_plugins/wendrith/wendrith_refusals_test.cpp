@@ -38,6 +38,12 @@ std::string enumOf(int32_t camera, const char* name) {
   return text;
 }
 
+double floatOf(int32_t camera, const char* name) {
+  double value = -1.0;
+  EXPECT_EQ(arenaControlGetFloat(camera, name, &value), 0) << name;
+  return value;
+}
+
 using WendrithDeviceList = WendrithFixture;
 
 TEST_F(WendrithDeviceList, AFailedUpdateIsReadAfreshAtTheNextCall) {
@@ -337,5 +343,69 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     nullptr}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return caseName(info.param.what); });
+
+// The exposure that the host reads is the camera's, after a refused exposure and after an open: on
+// camera 0 at one second, a frame rate above one frame per second would cut it short.
+struct ExposureCase {
+  const char* what;
+  void (*arrange)();  // the injection
+  jint (*change)(JNIEnv*, jobject);
+  jint result;
+  Strings journalAbsent;  // no SDK call that starts so
+};
+
+void PrintTo(const ExposureCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class WendrithExposureInForce : public WendrithFixture, public testing::WithParamInterface<ExposureCase> {
+ protected:
+  static constexpr jint kLong = 1000000;
+};
+
+TEST_P(WendrithExposureInForce, StaysTheOneTheHostIsTold) {
+  const ExposureCase& c = GetParam();
+  ASSERT_EQ(W(libInitCam)(env(), obj(), 0), 0);
+  ASSERT_EQ(W(libSetValue)(env(), obj(), 1, kLong), 0);
+  const double rate = floatOf(0, "AcquisitionFrameRate");
+  forget();
+  if (c.arrange != nullptr) c.arrange();
+  EXPECT_EQ(c.change(env(), obj()), c.result);
+  for (const std::string& prefix : c.journalAbsent) EXPECT_LT(sdkIndexOf(prefix), 0) << prefix;
+  arenaControlClearFailures();
+  arenaControlSetAccess(0, "ExposureTime", AC_ACCESS_MODE_RW);
+  EXPECT_EQ(W(libGetValue)(env(), obj(), 1), kLong);
+  EXPECT_DOUBLE_EQ(floatOf(0, "ExposureTime"), kLong) << "the camera kept the exposure it had";
+  EXPECT_DOUBLE_EQ(floatOf(0, "AcquisitionFrameRate"), rate);
+}
+
+jint shortExposure(JNIEnv* e, jobject o) {
+  return W(libSetValue)(e, o, 1, 10000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Situations, WendrithExposureInForce,
+    testing::Values(
+        ExposureCase{"a shorter exposure whose write is refused",
+                     [] { arenaControlFailCall("acFloatSetValue", "ExposureTime", AC_ERR_IO, 0, 1); },
+                     shortExposure,
+                     3,
+                     {}},
+        ExposureCase{"a shorter exposure whose range cannot be read",
+                     [] { arenaControlFailCall("acFloatGetMax", "ExposureTime", AC_ERR_IO, 0, 1); },
+                     shortExposure,
+                     3,
+                     {}},
+        ExposureCase{"a shorter exposure on a read-only exposure writes no frame rate",
+                     [] { arenaControlSetAccess(0, "ExposureTime", AC_ACCESS_MODE_RO); },
+                     shortExposure,
+                     3,
+                     {"acFloatSetValue AcquisitionFrameRate"}},
+        ExposureCase{"the same camera opened again",
+                     nullptr,
+                     [](JNIEnv* e, jobject o) { return W(libInitCam)(e, o, 0); },
+                     0,
+                     {}}),
+    [](const testing::TestParamInfo<ExposureCase>& info) { return caseName(info.param.what); });
 
 }  // namespace
