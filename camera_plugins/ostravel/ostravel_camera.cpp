@@ -18,16 +18,19 @@ void onCameraEvent(uint32_t event, void* /*context*/) {
 
 bool allocImageBuffer(JNIEnv* env, jobject obj) {
   logMessage(env, obj, "Allocating image buffer");
-  ostravel.imageBuffer.reset();
   const int64_t bytes = int64_t{ostravel.maxWidth} * ostravel.maxHeight * (ostravel.sixteenBit ? 2 : 1);
   // A size that a 32-bit count cannot hold is no buffer at all, never a wrapped small one; nor is
   // the size of a camera whose frames are not known, since a held buffer lets frames through.
   const bool representable = frameGeometryKnown() && bytes > 0 && bytes <= INT32_MAX;
-  ostravel.frameSize = representable ? static_cast<int32_t>(bytes) : 0;
-  logMessageWithValue(env, obj, "buffer size: ", ostravel.frameSize);
+  const int32_t size = representable ? static_cast<int32_t>(bytes) : 0;
+  logMessageWithValue(env, obj, "buffer size: ", size);
   if (!representable) return false;
-  ostravel.imageBuffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(ostravel.frameSize)]);
-  return ostravel.imageBuffer != nullptr;
+  // The block held stays until its successor is made: a refused change keeps the one in force.
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+  if (block == nullptr) return false;
+  ostravel.imageBuffer = std::move(block);
+  ostravel.frameSize = size;
+  return true;
 }
 
 namespace {

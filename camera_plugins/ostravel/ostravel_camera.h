@@ -65,8 +65,9 @@ extern std::atomic<bool> frameReady;
 // The SDK's event callback: runs on the SDK's thread, so it touches nothing but frameReady.
 void onCameraEvent(uint32_t event, void* context);
 
-// Logs, sizes and remakes imageBuffer from the maximum size and sample depth; false when the
-// block could not be made, or when the open camera's frame size is not known.
+// Logs, sizes and remakes imageBuffer from the maximum size and sample depth; false, with the
+// buffer and frameSize held before left as they were, when the block could not be made or the
+// open camera's frame size is not known.
 bool allocImageBuffer(JNIEnv* env, jobject obj);
 
 // Converts a display name (at most 64 wide characters) into a multibyte text of at most room - 1

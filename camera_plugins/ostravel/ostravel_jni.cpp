@@ -1,6 +1,7 @@
 // Ostravel's JNI entry points: the native methods of the host's class AltairCam.
 #include "qx_brennovar_tessaly_AltairCam.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "altaircam.h"
@@ -140,6 +141,22 @@ jint rangeEnd(jint id, bool minimum) {
   return minimum ? lo : hi;
 }
 
+// Whether a host value fits the parameter of its setter: one that does not would reach the camera
+// as another value (a gain of 65636 as 100, an exposure of -1 us as 71 minutes).
+bool fitsSetterType(jint id, jint value) {
+  switch (id) {
+    case 0:
+    case 6:
+      return value >= 0 && value <= UINT16_MAX;
+    case 1:
+      return value >= 0;
+    case 11:
+      return value >= INT16_MIN && value <= INT16_MAX;
+    default:
+      return true;
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -188,7 +205,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libInitCam(JNIEnv* en
   releaseCamera();
   ostravel.cameraIndex = index;
   takeModelFlags(index);
-  ostravel.cameraHandle = Altaircam_OpenByIndex(static_cast<uint32_t>(index));
+  // A negative index would reach the SDK as a huge unsigned one.
+  ostravel.cameraHandle = index < 0 ? nullptr : Altaircam_OpenByIndex(static_cast<uint32_t>(index));
   if (ostravel.cameraHandle == nullptr) {
     logMessage(env, obj, "could not init camera");
     return kFailure;
@@ -238,15 +256,21 @@ JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_AltairCam_libCloseCam(JNIEnv*, 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libSetClip(JNIEnv* env, jobject obj, jint x,
                                                                       jint y, jint width, jint height) {
   if (!cameraOpen()) return kFailure;
+  // Negative values would reach the SDK as huge ones: refused as the SDK refuses a value out of range.
+  const bool representable = x >= 0 && y >= 0 && width >= 0 && height >= 0;
   const AltaircamResult result =
-      Altaircam_put_Roi(ostravel.cameraHandle, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
-                        static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+      !representable
+          ? ALTAIRCAM_E_INVALIDARG
+          : Altaircam_put_Roi(ostravel.cameraHandle, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                              static_cast<uint32_t>(width), static_cast<uint32_t>(height));
   if (failed(result)) {
     logMessageWithValue(env, obj, "could not set clip -> HRESULT was: ", result);
     return kFailure;
   }
-  ostravel.clipWidth = width;
-  ostravel.clipHeight = height;
+  // No width and no height is the SDK's way of asking for the whole sensor.
+  const bool wholeSensor = width == 0 && height == 0;
+  ostravel.clipWidth = wholeSensor ? ostravel.maxWidth : width;
+  ostravel.clipHeight = wholeSensor ? ostravel.maxHeight : height;
   return kSuccess;
 }
 
@@ -269,8 +293,13 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libSetVideoMode(JNIEn
   ostravel.sixteenBit = mode == 2;
   if (!allocImageBuffer(env, obj)) {
     logMessage(env, obj, "Could not allocate image buffer");
-    // The change is refused as a whole: the camera goes back to the depth the plug-in had.
+    // The change is refused as a whole: the camera goes back to the depth the plug-in had, whose
+    // buffer is still held. A camera that stays in the new depth has no buffer that fits it.
     if (ostravel.sixteenBit != before && sendSampleDepth(env, obj, before)) ostravel.sixteenBit = before;
+    if (ostravel.sixteenBit != before) {
+      ostravel.imageBuffer.reset();
+      ostravel.frameSize = 0;
+    }
     return kFailure;
   }
   return kSuccess;
@@ -414,6 +443,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libSetValue(JNIEnv*, 
   const bool hasSetter = (id >= 0 && id <= 6) || id == 11;
   if (!hasSetter) return kSuccess;  // nothing to set
   if (!cameraOpen()) return kFailure;
+  if (!fitsSetterType(id, value)) return kFailure;
   HAltaircam h = ostravel.cameraHandle;
   AltaircamResult result = 0;
   switch (id) {
@@ -447,7 +477,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libSetValue(JNIEnv*, 
       result = Altaircam_put_Speed(h, static_cast<uint16_t>(value));
       break;
     case 11:
-      result = Altaircam_put_Temperature(h, static_cast<int16_t>(static_cast<uint16_t>(value)));
+      result = Altaircam_put_Temperature(h, static_cast<int16_t>(value));
       break;
   }
   return failed(result) ? kFailure : kSuccess;
@@ -456,8 +486,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libSetValue(JNIEnv*, 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libPulseGuide(JNIEnv*, jobject, jint direction,
                                                                          jint durationMs) {
   if (!cameraOpen()) return kFailure;
-  // A negative length would reach the SDK as a pulse of weeks.
-  if (durationMs < 0) return kFailure;
+  // A negative length would reach the SDK as a pulse of weeks, a negative direction as another one.
+  if (direction < 0 || durationMs < 0) return kFailure;
   // The SDK times the pulse itself.
   return Altaircam_ST4PlusGuide(ostravel.cameraHandle, static_cast<uint32_t>(direction),
                                 static_cast<uint32_t>(durationMs));

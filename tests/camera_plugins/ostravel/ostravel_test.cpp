@@ -829,13 +829,13 @@ TEST_F(Ostravel, IdsSevenToThirteenAreUnavailableSilentlyButElevenFollowsCoolerF
   EXPECT_EQ(jvm.logTexts(), std::vector<std::string>{"no whitebalance supported !"});
 }
 
-TEST_F(Ostravel, SixteenBitPropertiesPassLowBitsAndReadUnsigned) {
+TEST_F(Ostravel, SixteenBitPropertiesPassTheirValueAndReadUnsigned) {
   open(kColour);
-  EXPECT_EQ(NATIVE(libSetValue, 0, 0x10000 + 250), 0);
+  EXPECT_EQ(NATIVE(libSetValue, 0, 250), 0);
   EXPECT_EQ(NATIVE(libGetValue, 0), 250);
-  EXPECT_EQ(NATIVE(libSetValue, 6, 0x30002), 0);
+  EXPECT_EQ(NATIVE(libSetValue, 6, 2), 0);
   EXPECT_EQ(NATIVE(libGetValue, 6), 2);
-  EXPECT_EQ(NATIVE(libSetValue, 11, 0x1FFCE), 0) << "low 16 bits: -50 tenths";
+  EXPECT_EQ(NATIVE(libSetValue, 11, -50), 0) << "tenths of a degree, signed";
   EXPECT_EQ(sdkJournal(), (std::vector<std::string>{"Altaircam_put_ExpoAGain 250", "Altaircam_get_ExpoAGain",
                                                     "Altaircam_put_Speed 2", "Altaircam_get_Speed",
                                                     "Altaircam_put_Temperature -50"}));
@@ -1269,6 +1269,117 @@ TEST_P(OstravelNegativePulse, IsRefusedWithoutReachingTheSdk) {
 INSTANTIATE_TEST_SUITE_P(Ostravel, OstravelNegativePulse, ::testing::Values(-1, INT32_MIN),
                          [](const ::testing::TestParamInfo<jint>& info) {
                            return info.param == -1 ? std::string("MinusOne") : std::string("Lowest");
+                         });
+
+// A host value that the SDK's parameter cannot hold would reach the camera as another value (a
+// gain of 65636 as 100, an exposure of -1 us as 71 minutes, a clip offset of -2 as 4294967294):
+// it is refused before any SDK call, and what was in force stays.
+struct ArgumentOutsideTheSdkType {
+  const char* what;
+  std::function<jint(FakeJvm&)> call;
+  const char* sdkFunction;  // the call that must not be made
+  std::vector<std::string> lines;
+};
+
+class OstravelArgumentOutsideTheSdkType : public Ostravel,
+                                          public ::testing::WithParamInterface<ArgumentOutsideTheSdkType> {};
+
+TEST_P(OstravelArgumentOutsideTheSdkType, IsRefusedWithoutReachingTheSdk) {
+  const ArgumentOutsideTheSdkType& a = GetParam();
+  open(kColour);
+  ASSERT_EQ(NATIVE(libSetClip, 0, 0, 64, 32), 0);
+  ASSERT_EQ(NATIVE(libSetValue, 0, 300), 0);
+  ASSERT_EQ(NATIVE(libSetValue, 6, 1), 0);
+  ASSERT_EQ(NATIVE(libSetValue, 1, 900000), 0);
+  forget();
+  EXPECT_EQ(a.call(jvm), 3);
+  EXPECT_EQ(sdkCalls(a.sdkFunction), std::vector<std::string>{});
+  EXPECT_EQ(jvm.logTexts(), a.lines);
+  if (altairControlOpenCamera() == nullptr) return;  // the open row: the held camera was let go
+  EXPECT_EQ(NATIVE(libGetWidth), 64);
+  EXPECT_EQ(NATIVE(libGetHeight), 32);
+  EXPECT_EQ(NATIVE(libGetValue, 0), 300);
+  EXPECT_EQ(NATIVE(libGetValue, 6), 1);
+  EXPECT_EQ(NATIVE(libGetValue, 1), 900000);
+  EXPECT_EQ(ostravel.frameTimeoutMs, 1800);
+}
+
+#define CASE(name, function, lines, ...)                            \
+  ArgumentOutsideTheSdkType {                                       \
+    name, [](FakeJvm& jvm) { return __VA_ARGS__; }, function, lines \
+  }
+
+const std::vector<std::string> kNoLines;
+const std::vector<std::string> kClipLine = {"could not set clip -> HRESULT was: "};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ostravel, OstravelArgumentOutsideTheSdkType,
+    ::testing::Values(
+        CASE("GainAboveSixteenBits", "Altaircam_put_ExpoAGain", kNoLines,
+             NATIVE(libSetValue, 0, 0x10000 + 100)),
+        CASE("NegativeGain", "Altaircam_put_ExpoAGain", kNoLines, NATIVE(libSetValue, 0, -65436)),
+        CASE("SpeedAboveSixteenBits", "Altaircam_put_Speed", kNoLines, NATIVE(libSetValue, 6, 0x30002)),
+        CASE("CoolerTargetBeyondSixteenBits", "Altaircam_put_Temperature", kNoLines,
+             NATIVE(libSetValue, 11, 0x1FFCE)),
+        CASE("NegativeExposure", "Altaircam_put_ExpoTime", kNoLines, NATIVE(libSetValue, 1, -1)),
+        CASE("NegativeClipOffset", "Altaircam_put_Roi", kClipLine, NATIVE(libSetClip, -2, 0, 64, 32)),
+        CASE("NegativeClipSize", "Altaircam_put_Roi", kClipLine, NATIVE(libSetClip, 0, 0, 64, -32)),
+        CASE("NegativeGuideDirection", "Altaircam_ST4PlusGuide", kNoLines, NATIVE(libPulseGuide, -4, 100)),
+        CASE("NegativeCameraIndex", "Altaircam_OpenByIndex",
+             std::vector<std::string>{"could not init camera"}, NATIVE(libInitCam, -1))),
+    [](const ::testing::TestParamInfo<ArgumentOutsideTheSdkType>& info) {
+      return std::string(info.param.what);
+    });
+
+#undef CASE
+
+// A sample depth refused because its buffer cannot be made leaves the camera in the depth it had,
+// and the plug-in with that depth's buffer: frames go on as before the call.
+TEST_F(Ostravel, VideoModeRefusedForItsBufferKeepsFramesOfTheDepthInForce) {
+  // 40000 x 40000 samples fit 32 bits at one byte each, not at two.
+  AltairControlCamera large = cameraWith(L"Large", ALTAIRCAM_FLAG_FAN);
+  large.maxWidth = 40000;
+  large.maxHeight = 40000;
+  altairControlSetCameras(&large, 1);
+  open(0);
+  ASSERT_EQ(NATIVE(libSetClip, 0, 0, 10, 5), 0);
+  ASSERT_EQ(NATIVE(libStartAcquisition), 0);
+  forget();
+  EXPECT_EQ(NATIVE(libSetVideoMode, 2), 3);
+  EXPECT_EQ(sdkCalls("Altaircam_put_Option 6"),
+            (std::vector<std::string>{"Altaircam_put_Option 6 1", "Altaircam_put_Option 6 0"}));
+  EXPECT_FALSE(ostravel.sixteenBit);
+  EXPECT_EQ(ostravel.frameSize, 40000 * 40000);
+  forget();
+  jbyteArray frame = jvm.newByteArray(50, 0);
+  EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, frame, 0, JNI_FALSE), 0);
+  EXPECT_TRUE(jvm.logTexts().empty()) << jvm.logTexts().front();
+  const std::vector<jbyte>& bytes = jvm.bytes(frame);
+  EXPECT_GT(std::count_if(bytes.begin(), bytes.end(), [](jbyte b) { return b != 0; }), 0);
+}
+
+// A region of no width and no height is the camera's whole sensor, and that is what the host is
+// told and what a frame must fill.
+class OstravelWholeSensorClip : public Ostravel, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OstravelWholeSensorClip, ReportsTheWholeSensorAndFillsIt) {
+  open(kMono);
+  ASSERT_EQ(NATIVE(libSetClip, 0, 0, 64, 32), 0);
+  const bool offset = GetParam();
+  EXPECT_EQ(NATIVE(libSetClip, offset ? 8 : 0, offset ? 4 : 0, 0, 0), 0);
+  EXPECT_EQ(NATIVE(libGetWidth), 1280);
+  EXPECT_EQ(NATIVE(libGetHeight), 960);
+  ASSERT_EQ(NATIVE(libStartAcquisition), 0);
+  jbyteArray frame = jvm.newByteArray(1280 * 960, 0);
+  EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, frame, 0, JNI_FALSE), 0);
+  const std::vector<jbyte>& bytes = jvm.bytes(frame);
+  EXPECT_GT(std::count_if(bytes.end() - 1280, bytes.end(), [](jbyte b) { return b != 0; }), 0)
+      << "the last row holds the scene";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ostravel, OstravelWholeSensorClip, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("WithAnOffset") : std::string("AtTheOrigin");
                          });
 
 }  // namespace
