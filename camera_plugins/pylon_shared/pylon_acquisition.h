@@ -212,14 +212,15 @@ jint startAcquisition(State& state, jint continuous, Prepare&& prepare, BeforeGr
   return kSuccess;
 }
 
-// Copies one grabbed frame into the host's array, or counts it as lost.
+// Copies one grabbed frame into the host's array, or counts it as lost. True when the array
+// holds the frame.
 template <typename State>
-void copyFrameToArray(State& state, JNIEnv* env, jobject obj, const Pylon::GrabResult& result,
+bool copyFrameToArray(State& state, JNIEnv* env, jobject obj, const Pylon::GrabResult& result,
                       jbyteArray frame) {
   if (frame == nullptr) {  // nothing to pin: as a failed pin
     ++state.lostFrames;
     logMessage(env, obj, "invalid memory");
-    return;
+    return false;
   }
   const jsize length = env->GetArrayLength(frame);
   const size_t payload = result.GetPayloadSize();
@@ -227,18 +228,21 @@ void copyFrameToArray(State& state, JNIEnv* env, jobject obj, const Pylon::GrabR
     ++state.lostFrames;
     logMessageWithValue(env, obj, "invalid payload size", static_cast<jint>(payload));
     logMessageWithValue(env, obj, "expected payload size", length);
-    return;
+    return false;
   }
   // A longer payload is cut to the array's length.
   if (!copyIntoFrameArray(env, frame, result.Buffer(), static_cast<size_t>(length))) {
     ++state.lostFrames;
     logMessage(env, obj, "invalid memory");
+    return false;
   }
+  return true;
 }
 
 // One frame request: waits for a result, copies a grabbed frame or counts a lost one, and
 // queues the buffer again. A wait that times out is not counted. With no grab serving frames
-// the request fails at once, with no SDK call.
+// the request fails at once, with no SDK call. Success means the array holds a new frame: the
+// host would otherwise take the array's old contents for one.
 template <typename State>
 jint acquireFrame(State& state, JNIEnv* env, jobject obj, jbyteArray frame) {
   // No grab to take a frame from: nothing to wait for, and a camera left acquiring with no
@@ -248,14 +252,15 @@ jint acquireFrame(State& state, JNIEnv* env, jobject obj, jbyteArray frame) {
     return kFailure;
   }
   if (state.continuousAcquisition == 0) state.camera.AcquisitionStart.Execute();
-  if (!state.streamGrabber.GetWaitObject().Wait(kFrameWaitMs)) return kSuccess;  // no frame: not counted
+  if (!state.streamGrabber.GetWaitObject().Wait(kFrameWaitMs)) return kFailure;  // no frame: not counted
   Pylon::GrabResult result;
-  if (!state.streamGrabber.RetrieveResult(result)) return kSuccess;
+  if (!state.streamGrabber.RetrieveResult(result)) return kFailure;
+  bool delivered = false;
   if (result.Status() == Pylon::Grabbed) {
-    copyFrameToArray(state, env, obj, result, frame);
+    delivered = copyFrameToArray(state, env, obj, result, frame);
   } else {
     ++state.lostFrames;
   }
   state.streamGrabber.QueueBuffer(result.Handle());
-  return kSuccess;
+  return delivered ? kSuccess : kFailure;
 }

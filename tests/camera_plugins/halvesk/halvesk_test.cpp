@@ -134,7 +134,7 @@ TEST_F(HalveskFixture, FramesArriveThroughACriticalPinAndTheBufferGoesBack) {
   }
 }
 
-TEST_F(HalveskFixture, AShortPayloadIsALostFrameWithBothSizesLogged) {
+TEST_F(HalveskFixture, AShortPayloadIsALostFrameWithBothSizesLoggedAndFails) {
   open();
   ASSERT_EQ(0, H(libSetClip)(env(), obj(), 0, 0, 64, 32));
   ASSERT_EQ(0, H(libStartAcquisition)(env(), obj(), 1));
@@ -142,7 +142,7 @@ TEST_F(HalveskFixture, AShortPayloadIsALostFrameWithBothSizesLogged) {
   pylonControlScriptFrame(1, 64 * 32 - 1);
   jbyteArray frame = jvm.newByteArray(64 * 32, 9);
   const jint lost = H(libGetLostFrames)(env(), obj());
-  EXPECT_EQ(0, H(libAcquireSingleFrame)(env(), obj(), 0, frame, 0, JNI_FALSE));
+  EXPECT_EQ(3, H(libAcquireSingleFrame)(env(), obj(), 0, frame, 0, JNI_FALSE));
   EXPECT_EQ(lost + 1, H(libGetLostFrames)(env(), obj()));
   EXPECT_THAT(hostLog(jvm), ElementsAre("invalid payload size|2047", "expected payload size|2048"));
   EXPECT_EQ(std::vector<jbyte>(64 * 32, 9), jvm.bytes(frame));

@@ -78,7 +78,7 @@ public final class KorrindelLifeCycle {
     frames(cam, 640 * 480, 8, "8-bit");
     // A frame array larger than the frame: counted as lost, with both sizes logged.
     int lost = cam.libGetLostFrames();
-    check(cam.libAcquireSingleFrame(0, new byte[640 * 480 + 1], 0, false) == 0, "oversized array");
+    check(cam.libAcquireSingleFrame(0, new byte[640 * 480 + 1], 0, false) == 3, "oversized array fails");
     check(cam.libGetLostFrames() == lost + 1, "the short payload is a lost frame");
     check(logged(cam, "invalid payload size", 640 * 480) && logged(cam, "expected payload size", 640 * 480 + 1),
         "payload sizes logged");

@@ -204,13 +204,13 @@ TEST_F(KorrindelFixture, ContinuousModeStartsOnceAndDeliversChangingFrames) {
   EXPECT_EQ(2u, sdkCalls("QueueBuffer").size());
 }
 
-TEST_F(KorrindelFixture, AFrameRequestThatTimesOutReturns0AndLeavesEverythingAlone) {
+TEST_F(KorrindelFixture, AFrameRequestThatTimesOutFailsAndLeavesEverythingAlone) {
   open();
   start(1);
   pylonControlSuspendFrames(1);
   jbyteArray frame = jvm.newByteArray(64, 7);
   const jint lost = K(libGetLostFrames)(env(), obj());
-  EXPECT_EQ(0, K(libAcquireSingleFrame)(env(), obj(), 0, frame, 0, JNI_FALSE));
+  EXPECT_EQ(3, K(libAcquireSingleFrame)(env(), obj(), 0, frame, 0, JNI_FALSE)) << "no new frame in the array";
   EXPECT_EQ(std::vector<jbyte>(64, 7), jvm.bytes(frame));
   EXPECT_EQ(lost, K(libGetLostFrames)(env(), obj()));
   EXPECT_THAT(sdkJournal(), ElementsAre("WaitObject.Wait 1500"));
@@ -223,7 +223,7 @@ TEST_F(KorrindelFixture, AWaitThatSignalsWithNothingToRetrieveCountsAndQueuesNot
   pylonControlSignalWithoutResult(1);
   jbyteArray frame = jvm.newByteArray(64, 7);
   const jint lost = K(libGetLostFrames)(env(), obj());
-  EXPECT_EQ(0, K(libAcquireSingleFrame)(env(), obj(), 0, frame, 0, JNI_FALSE));
+  EXPECT_EQ(3, K(libAcquireSingleFrame)(env(), obj(), 0, frame, 0, JNI_FALSE));
   EXPECT_EQ(std::vector<jbyte>(64, 7), jvm.bytes(frame));
   EXPECT_EQ(lost, K(libGetLostFrames)(env(), obj()));
   EXPECT_THAT(sdkJournal(), ElementsAre("WaitObject.Wait 1500", "RetrieveResult"));
@@ -238,7 +238,7 @@ TEST_F(KorrindelFixture, TheFrameWaitIsBoundedBy1500Milliseconds) {
   start(1);
   jbyteArray frame = jvm.newByteArray(16);
   const auto begin = std::chrono::steady_clock::now();
-  EXPECT_EQ(0, K(libAcquireSingleFrame)(env(), obj(), 0, frame, 0, JNI_FALSE));
+  EXPECT_EQ(3, K(libAcquireSingleFrame)(env(), obj(), 0, frame, 0, JNI_FALSE));
   const double waited =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
   EXPECT_GE(waited, 1400.0);
@@ -258,7 +258,7 @@ struct FrameCase {
 
 class FrameDelivery : public KorrindelFixture, public testing::WithParamInterface<FrameCase> {};
 
-TEST_P(FrameDelivery, CopiesOrCountsTheFrameAndReturns0) {
+TEST_P(FrameDelivery, CopiesTheFrameAndReturns0OrCountsItAndFails) {
   const FrameCase& c = GetParam();
   open();
   ASSERT_EQ(0, K(libSetClip)(env(), obj(), 0, 0, 64, 32));
@@ -269,7 +269,7 @@ TEST_P(FrameDelivery, CopiesOrCountsTheFrameAndReturns0) {
   jbyteArray frame = jvm.newByteArray(static_cast<size_t>(length), 5);
   const jint lost = K(libGetLostFrames)(env(), obj());
 
-  EXPECT_EQ(0, K(libAcquireSingleFrame)(env(), obj(), 0, frame, 0, JNI_FALSE));
+  EXPECT_EQ(c.copied ? 0 : 3, K(libAcquireSingleFrame)(env(), obj(), 0, frame, 0, JNI_FALSE));
   EXPECT_EQ(lost + c.lost, K(libGetLostFrames)(env(), obj()));
   EXPECT_EQ(c.log, hostLog(jvm));
   EXPECT_EQ(c.copied, jvm.bytes(frame) != std::vector<jbyte>(static_cast<size_t>(length), 5));
@@ -570,7 +570,7 @@ TEST_F(KorrindelFixture, AHostWithoutTheIntOverloadStillGetsItsRegionAndFrames) 
   EXPECT_EQ(64, K(libGetWidth)(env(), obj()));
   start(1);
   pylonControlScriptFrame(1, 10);  // a short payload, whose two lines go nowhere
-  EXPECT_EQ(0, K(libAcquireSingleFrame)(env(), obj(), 0, jvm.newByteArray(64 * 32), 0, JNI_FALSE));
+  EXPECT_EQ(3, K(libAcquireSingleFrame)(env(), obj(), 0, jvm.newByteArray(64 * 32), 0, JNI_FALSE));
   EXPECT_THAT(jvm.logs(), IsEmpty());
   EXPECT_THAT(jvm.violations(), IsEmpty());
   EXPECT_FALSE(jvm.exceptionPending());
