@@ -40,7 +40,7 @@ bool mapControlToConfig(jint propertyId, POAConfig* config);
 bool findConfigAttributes(POAConfig config, POAConfigAttributes* attributes);
 
 // Fixes frameSize from the current region and sample depth and remakes imageBuffer; logs what it
-// does. False when the block could not be made.
+// does. False when the size cannot be read or the block could not be made: both stay as they were.
 bool allocImageBuffer(JNIEnv* env, jobject obj);
 
 // The frame time-out after the exposure was set: 60000 ms with automatic exposure, otherwise

@@ -58,11 +58,17 @@ bool changeGeometry(Apply apply) {
 }
 
 // A camera still held is let go as libStopAcquisition and libCloseCam would: once its id is
-// replaced, the host has no way left to stop it. False when it cannot be closed; it stays held.
+// replaced, the host has no way left to stop it. False when it cannot be closed; it stays held,
+// and a capture it ran goes on as before the open was asked for.
 bool releaseHeldCamera() {
   if (!quessaro.cameraHeld) return true;
+  int32_t state = POA_STATE_CLOSED;
+  const bool exposing = POAGetCameraState(quessaro.cameraId, &state) == POA_OK && state == POA_STATE_EXPOSING;
   POAStopExposure(quessaro.cameraId);
-  if (POACloseCamera(quessaro.cameraId) != POA_OK) return false;
+  if (POACloseCamera(quessaro.cameraId) != POA_OK) {
+    if (exposing) POAStartExposure(quessaro.cameraId, 0);
+    return false;
+  }
   quessaro.cameraHeld = false;
   return true;
 }
