@@ -114,7 +114,9 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libInitCam(JNIEnv* env
     return kFailure;
   }
   if (POAInitCamera(quessaro.cameraId) != POA_OK) {
-    POACloseCamera(quessaro.cameraId);  // so that the next open begins clean
+    // So that the next open begins clean; one that cannot be closed stays held, for the next
+    // open or libCloseCam to let go.
+    quessaro.cameraHeld = POACloseCamera(quessaro.cameraId) != POA_OK;
     return kFailure;
   }
   quessaro.cameraHeld = true;

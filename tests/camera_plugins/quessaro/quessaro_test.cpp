@@ -166,6 +166,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {"POAGetCameraProperties index=1", "POAOpenCamera id=101", "POAInitCamera id=101",
                      "POACloseCamera id=101"}}));
 
+TEST_F(Quessaro, CameraThatCannotBeClosedAfterAFailedInitIsLetGoByTheNextOpen) {
+  poaControlFailCall("POAInitCamera", POA_ERROR_OPERATION_FAILED, 0, 1);
+  poaControlFailCall("POACloseCamera", POA_ERROR_OPERATION_FAILED, 0, 1);
+  EXPECT_EQ(Q(libInitCam)(env(), obj(), 1), 3);
+  forget();
+  ASSERT_EQ(Q(libInitCam)(env(), obj(), 0), 0);
+  EXPECT_EQ(sdkCalls("POACloseCamera"), Strings{"POACloseCamera id=101"});
+  int32_t state = -1;
+  ASSERT_EQ(POAGetCameraState(101, &state), POA_OK);
+  EXPECT_EQ(state, POA_STATE_CLOSED) << "no camera is left open out of the host's reach";
+}
+
 TEST_F(Quessaro, InitCamWithAnIndexBeyondTheListCannotInit) {
   EXPECT_EQ(Q(libInitCam)(env(), obj(), 5), 3);
   EXPECT_EQ(hostLog(jvm), Strings{"could not init camera"});
