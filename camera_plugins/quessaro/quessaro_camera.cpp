@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "plugin_log.h"
 
@@ -33,7 +34,6 @@ bool findConfigAttributes(POAConfig config, POAConfigAttributes* attributes) {
 
 bool allocImageBuffer(JNIEnv* env, jobject obj) {
   logMessage(env, obj, "Allocating image buffer");
-  quessaro.imageBuffer.reset();
   int32_t width = 0;
   int32_t height = 0;
   // A size the camera could not tell is no frame size: the start fails rather than promise frames.
@@ -45,11 +45,16 @@ bool allocImageBuffer(JNIEnv* env, jobject obj) {
   // In 64 bits, so that a size no frame array could have is refused instead of wrapping.
   const int64_t bytes = static_cast<int64_t>(width) * height * (quessaro.sixteenBit ? 2 : 1);
   const bool representable = bytes >= 0 && bytes <= std::numeric_limits<int32_t>::max();
-  quessaro.frameSize = representable ? static_cast<int32_t>(bytes) : 0;
-  logMessageWithValue(env, obj, "buffer size: ", quessaro.frameSize);
+  const int32_t frameSize = representable ? static_cast<int32_t>(bytes) : 0;
+  logMessageWithValue(env, obj, "buffer size: ", frameSize);
+  // A start that fails keeps the frame size and block in force: a capture already running (a
+  // second start) goes on delivering the frames they describe.
   if (!sizeKnown || !representable) return false;
-  quessaro.imageBuffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(quessaro.frameSize)]);
-  return quessaro.imageBuffer != nullptr;
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[static_cast<size_t>(frameSize)]);
+  if (!block) return false;
+  quessaro.imageBuffer = std::move(block);
+  quessaro.frameSize = frameSize;
+  return true;
 }
 
 int32_t frameTimeoutFor(jint exposureUs, bool automatic) {

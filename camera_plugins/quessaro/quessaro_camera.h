@@ -20,7 +20,7 @@ struct QuessaroState {
   bool cameraHeld = false;                 // cameraId is open in the SDK until closed
   int32_t binning = 1;                     // the factor the camera took last; kept across opens
   bool sixteenBit = false;                 // the camera took 16-bit samples last; kept across opens
-  int32_t frameSize = 0;                   // bytes per frame, fixed at each libStartAcquisition
+  int32_t frameSize = 0;                   // bytes per frame, fixed by each start that reads the size
   std::unique_ptr<uint8_t[]> imageBuffer;  // frames never pass through it; none: frames are refused
   int32_t frameTimeoutMs = kFrameTimeoutUntilExposureMs;  // how long POAGetImageData may wait,
                                                           // from the exposure the camera took
@@ -40,7 +40,7 @@ bool mapControlToConfig(jint propertyId, POAConfig* config);
 bool findConfigAttributes(POAConfig config, POAConfigAttributes* attributes);
 
 // Fixes frameSize from the current region and sample depth and remakes imageBuffer; logs what it
-// does. False when the block could not be made.
+// does. False when the size cannot be read or the block could not be made: both stay as they were.
 bool allocImageBuffer(JNIEnv* env, jobject obj);
 
 // The frame time-out after the exposure was set: 60000 ms with automatic exposure, otherwise

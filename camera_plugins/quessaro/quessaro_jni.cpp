@@ -58,11 +58,17 @@ bool changeGeometry(Apply apply) {
 }
 
 // A camera still held is let go as libStopAcquisition and libCloseCam would: once its id is
-// replaced, the host has no way left to stop it. False when it cannot be closed; it stays held.
+// replaced, the host has no way left to stop it. False when it cannot be closed; it stays held,
+// and a capture it ran goes on as before the open was asked for.
 bool releaseHeldCamera() {
   if (!quessaro.cameraHeld) return true;
+  int32_t state = POA_STATE_CLOSED;
+  const bool exposing = POAGetCameraState(quessaro.cameraId, &state) == POA_OK && state == POA_STATE_EXPOSING;
   POAStopExposure(quessaro.cameraId);
-  if (POACloseCamera(quessaro.cameraId) != POA_OK) return false;
+  if (POACloseCamera(quessaro.cameraId) != POA_OK) {
+    if (exposing) POAStartExposure(quessaro.cameraId, 0);
+    return false;
+  }
   quessaro.cameraHeld = false;
   return true;
 }
@@ -108,7 +114,9 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libInitCam(JNIEnv* env
     return kFailure;
   }
   if (POAInitCamera(quessaro.cameraId) != POA_OK) {
-    POACloseCamera(quessaro.cameraId);  // so that the next open begins clean
+    // So that the next open begins clean; one that cannot be closed stays held, for the next
+    // open or libCloseCam to let go.
+    quessaro.cameraHeld = POACloseCamera(quessaro.cameraId) != POA_OK;
     return kFailure;
   }
   quessaro.cameraHeld = true;

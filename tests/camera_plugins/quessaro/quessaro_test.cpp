@@ -166,6 +166,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {"POAGetCameraProperties index=1", "POAOpenCamera id=101", "POAInitCamera id=101",
                      "POACloseCamera id=101"}}));
 
+TEST_F(Quessaro, CameraThatCannotBeClosedAfterAFailedInitIsLetGoByTheNextOpen) {
+  poaControlFailCall("POAInitCamera", POA_ERROR_OPERATION_FAILED, 0, 1);
+  poaControlFailCall("POACloseCamera", POA_ERROR_OPERATION_FAILED, 0, 1);
+  EXPECT_EQ(Q(libInitCam)(env(), obj(), 1), 3);
+  forget();
+  ASSERT_EQ(Q(libInitCam)(env(), obj(), 0), 0);
+  EXPECT_EQ(sdkCalls("POACloseCamera"), Strings{"POACloseCamera id=101"});
+  int32_t state = -1;
+  ASSERT_EQ(POAGetCameraState(101, &state), POA_OK);
+  EXPECT_EQ(state, POA_STATE_CLOSED) << "no camera is left open out of the host's reach";
+}
+
 TEST_F(Quessaro, InitCamWithAnIndexBeyondTheListCannotInit) {
   EXPECT_EQ(Q(libInitCam)(env(), obj(), 5), 3);
   EXPECT_EQ(hostLog(jvm), Strings{"could not init camera"});
@@ -287,6 +299,9 @@ TEST_P(QuessaroOpenWhileHeld, ReleasesTheHeldCameraBeforeTheNewOneIsOpened) {
   ASSERT_EQ(POAGetCameraState(100, &state), POA_OK);
   EXPECT_EQ(state, c.earlierState);
   EXPECT_EQ(text(Q(libGetCameraModel)(env(), obj())), c.model);
+  if (c.earlierState == POA_STATE_EXPOSING) {
+    EXPECT_EQ(acquire(jvm.newByteArray(192)), 0) << "the refused open left the capture as it was";
+  }
   forget();
   Q(libCloseCam)(env(), obj());
   EXPECT_EQ(sdkJournal(), Strings{"POACloseCamera id=" + std::to_string(c.heldId)});
@@ -294,40 +309,43 @@ TEST_P(QuessaroOpenWhileHeld, ReleasesTheHeldCameraBeforeTheNewOneIsOpened) {
 
 INSTANTIATE_TEST_SUITE_P(
     Opens, QuessaroOpenWhileHeld,
-    testing::Values(OpenWhileHeld{"NewOpenSucceeding",
-                                  nullptr,
-                                  0,
-                                  {},
-                                  {"POAStopExposure id=100", "POACloseCamera id=100", "POAOpenCamera id=101",
-                                   "POAInitCamera id=101", "POAGetConfig id=101 config=0"},
-                                  POA_STATE_CLOSED,
-                                  101,
-                                  "Encke-C"},
-                    OpenWhileHeld{"NewOpenFailingAtPOAOpenCamera",
-                                  "POAOpenCamera",
-                                  3,
-                                  {"could not init camera"},
-                                  {"POAStopExposure id=100", "POACloseCamera id=100", "POAOpenCamera id=101"},
-                                  POA_STATE_CLOSED,
-                                  101,
-                                  "Encke-C"},
-                    OpenWhileHeld{"NewOpenFailingAtPOAInitCameraLetsTheNewCameraGoToo",
-                                  "POAInitCamera",
-                                  3,
-                                  {},
-                                  {"POAStopExposure id=100", "POACloseCamera id=100", "POAOpenCamera id=101",
-                                   "POAInitCamera id=101", "POACloseCamera id=101"},
-                                  POA_STATE_CLOSED,
-                                  101,
-                                  "Encke-C"},
-                    OpenWhileHeld{"HeldCameraThatCannotBeClosedStaysTheOneHeld",
-                                  "POACloseCamera",
-                                  3,
-                                  {"could not init camera"},
-                                  {"POAStopExposure id=100", "POACloseCamera id=100"},
-                                  POA_STATE_OPENED,
-                                  100,
-                                  "Halley-M"}),
+    testing::Values(
+        OpenWhileHeld{"NewOpenSucceeding",
+                      nullptr,
+                      0,
+                      {},
+                      {"POAGetCameraState id=100", "POAStopExposure id=100", "POACloseCamera id=100",
+                       "POAOpenCamera id=101", "POAInitCamera id=101", "POAGetConfig id=101 config=0"},
+                      POA_STATE_CLOSED,
+                      101,
+                      "Encke-C"},
+        OpenWhileHeld{"NewOpenFailingAtPOAOpenCamera",
+                      "POAOpenCamera",
+                      3,
+                      {"could not init camera"},
+                      {"POAGetCameraState id=100", "POAStopExposure id=100", "POACloseCamera id=100",
+                       "POAOpenCamera id=101"},
+                      POA_STATE_CLOSED,
+                      101,
+                      "Encke-C"},
+        OpenWhileHeld{"NewOpenFailingAtPOAInitCameraLetsTheNewCameraGoToo",
+                      "POAInitCamera",
+                      3,
+                      {},
+                      {"POAGetCameraState id=100", "POAStopExposure id=100", "POACloseCamera id=100",
+                       "POAOpenCamera id=101", "POAInitCamera id=101", "POACloseCamera id=101"},
+                      POA_STATE_CLOSED,
+                      101,
+                      "Encke-C"},
+        OpenWhileHeld{"HeldCameraThatCannotBeClosedStaysTheOneHeldAndCapturesOn",
+                      "POACloseCamera",
+                      3,
+                      {"could not init camera"},
+                      {"POAGetCameraState id=100", "POAStopExposure id=100", "POACloseCamera id=100",
+                       "POAStartExposure id=100 single=0"},
+                      POA_STATE_EXPOSING,
+                      100,
+                      "Halley-M"}),
     [](const testing::TestParamInfo<OpenWhileHeld>& info) { return std::string(info.param.what); });
 
 TEST_F(Quessaro, OpenForgetsTheFrameSizeAndWaitOfTheEarlierCamera) {
@@ -771,6 +789,20 @@ TEST_F(Quessaro, SizeThatTheSdkCannotReportReadsAsZeroAndStartsNoCapture) {
   EXPECT_TRUE(sdkCalls("POAStartExposure").empty());
   EXPECT_EQ(acquire(jvm.newByteArray(0)), 3) << "no block, no frames";
   EXPECT_TRUE(sdkCalls("POAGetImageData").empty());
+}
+
+TEST_F(Quessaro, SecondStartWhoseSizeCannotBeReadLeavesTheRunningCaptureDelivering) {
+  startWith(16, 12, 0);
+  poaControlFailCall("POAGetImageSize", POA_ERROR_OPERATION_FAILED, 0, 1);
+  EXPECT_EQ(Q(libStartAcquisition)(env(), obj()), 3);
+  EXPECT_EQ(hostLog(jvm),
+            (Strings{"Allocating image buffer", "buffer size: |0", "Could not allocate image buffer"}));
+  forget();
+  const jbyte unwritten = 0x55;
+  jbyteArray frame = jvm.newByteArray(192, unwritten);
+  EXPECT_EQ(acquire(frame), 0) << "the capture of the first start still runs at 16 x 12";
+  const std::vector<jbyte>& data = jvm.bytes(frame);
+  EXPECT_NE(std::vector<jbyte>(data.end() - 16, data.end()), std::vector<jbyte>(16, unwritten));
 }
 
 TEST_F(Quessaro, FrameSizeBeyond32BitsCannotBeAllocated) {
