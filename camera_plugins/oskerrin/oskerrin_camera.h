@@ -144,8 +144,8 @@ PGRStatus selectEnumEntry(JNIEnv* env, jobject obj, NodeMapOf map, const char* f
 void copyFieldText(char* field, size_t capacity, const char* text, const char* otherwise);
 
 // Ends the opened camera's acquisition, deinitialises it and drops it; what the SDK refuses is
-// logged. openedIndex is left to the caller.
-void letGoOfOpenedCamera(JNIEnv* env, jobject obj);
+// logged and makes the result 16. openedIndex is left to the caller.
+PGRStatus letGoOfOpenedCamera(JNIEnv* env, jobject obj);
 
 // Shared state and camera list.
 PGRStatus PGRInit(JNIEnv* env, jobject obj);
