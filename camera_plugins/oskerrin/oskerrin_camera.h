@@ -185,6 +185,9 @@ PGRStatus PGRDisableFramerateControl(JNIEnv* env, jobject obj, const cameraRecor
 PGRStatus PGROnBoardColorControl(JNIEnv* env, jobject obj, const cameraRecord& record);
 PGRStatus EnableGamma(JNIEnv* env, jobject obj, const cameraRecord& record);
 PGRStatus DisableGamma(JNIEnv* env, jobject obj, const cameraRecord& record);
+// Whether the opened camera has a gamma switch it can write; without one, gamma is as the camera
+// keeps it.
+bool hasGammaSwitch(const cameraRecord& record);
 void PGRCheckLinkSpeed(JNIEnv* env, jobject obj, cameraRecord& record);
 
 // Acquisition stream and frames. PGRGetVideoData may run while the host's array is pinned

@@ -453,7 +453,11 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetValue(JNIEnv* en
     case PGR_GAMMA:
       if (value > 0) {
         const uint8_t wasEnabled = cam.gammaEnabled;
-        EnableGamma(env, obj, cam);
+        if (EnableGamma(env, obj, cam) != PGR_OK && hasGammaSwitch(cam)) {
+          // The camera refused to switch gamma on: a gamma written now would not be in force.
+          status = PGR_FAILED;
+          break;
+        }
         cam.gammaEnabled = 1;
         status = PGRSetGamma(env, obj, cam, value / 100.0);
         if (status != PGR_OK && !wasEnabled) {

@@ -1147,6 +1147,21 @@ INSTANTIATE_TEST_SUITE_P(
                          "libSetValue: cannot set property 2"},
                         {"IBoolean::SetValue GammaEnabled=0", "IFloat::GetValue Gamma"},
                         {}},
+        CameraStateCase{"RefusedGammaSwitchOnIsAFailureAndWritesNoGamma",
+                        [](OskerrinCameraState& t) {
+                          t.open(kMono);
+                          spinControlFailCall("IBoolean::SetValue GammaEnabled", "refused", 78, 0, 1);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libSetValue)(t.env(), t.obj(), 2, 150), 3);
+                          EXPECT_EQ(spinControlGetBoolean(kMono, SPIN_MAP_CAMERA, "GammaEnabled"), 0);
+                          return O(libGetValue)(t.env(), t.obj(), 2);
+                        },
+                        0,
+                        {"IBoolean::SetValue: Caught exception 'refused' @ line 78",
+                         "libSetValue: cannot set property 2"},
+                        {"IBoolean::SetValue GammaEnabled=1"},
+                        {"IFloat::SetValue Gamma", "IFloat::GetValue Gamma"}},
         CameraStateCase{"CloseWhoseDeinitialisationIsRefusedStillStopsTheStream",
                         [](OskerrinCameraState& t) {
                           t.startSmall();
@@ -1166,8 +1181,10 @@ INSTANTIATE_TEST_SUITE_P(
                         {}},
         CameraStateCase{
             "NegativeCameraIndexNamesNoCameraAndNeverReachesTheSdk",
-            [](OskerrinCameraState& t) { O(libNumberCams)
-                                         (t.env(), t.obj()); },
+            [](OskerrinCameraState& t) {
+              O(libNumberCams)
+              (t.env(), t.obj());
+            },
             [](OskerrinCameraState& t) -> double { return O(libInitCam)(t.env(), t.obj(), -1); },
             3,
             {"libInitCam -1", "PGRGetCameraInfo: Invalid camera index -1\n", "could not pull camera info"},
