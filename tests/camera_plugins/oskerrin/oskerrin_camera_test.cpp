@@ -1181,10 +1181,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {}},
         CameraStateCase{
             "NegativeCameraIndexNamesNoCameraAndNeverReachesTheSdk",
-            [](OskerrinCameraState& t) {
-              O(libNumberCams)
-              (t.env(), t.obj());
-            },
+            [](OskerrinCameraState& t) { ASSERT_EQ(O(libNumberCams)(t.env(), t.obj()), 2); },
             [](OskerrinCameraState& t) -> double { return O(libInitCam)(t.env(), t.obj(), -1); },
             3,
             {"libInitCam -1", "PGRGetCameraInfo: Invalid camera index -1\n", "could not pull camera info"},
