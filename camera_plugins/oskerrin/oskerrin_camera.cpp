@@ -90,14 +90,7 @@ void PGRReleaseSystem(JNIEnv* env, jobject obj) {
 
 PGRStatus PGRCloseCamera(JNIEnv* env, jobject obj) {
   if (!isOpenedCamera(oskerrin.camera)) return PGR_ID_MISMATCH;
-  PGRStatus status = PGR_OK;
-  try {
-    oskerrin.openedCamera->DeInit();
-  } catch (const Spinnaker::Exception& e) {
-    logCaughtException(env, obj, e);
-    status = PGR_FAILED;
-  }
-  oskerrin.openedCamera = nullptr;
+  const PGRStatus status = letGoOfOpenedCamera(env, obj);
   oskerrin.openedIndex = -1;
   return status;
 }
@@ -176,23 +169,28 @@ PGRStatus PGRSetContinuousAcquisition(JNIEnv* env, jobject obj) {
                          "Cannot read entry 'Continuous' in AcquisitionMode");
 }
 
-// A camera replaced without a close, or one whose open failed part-way: its acquisition ended and
-// the camera deinitialised, so that it is not left initialised with its stream nodes locked. What
-// the SDK refuses is logged, and the camera is dropped all the same.
-void letGoOfOpenedCamera(JNIEnv* env, jobject obj) {
+// A camera closed, replaced without a close, or one whose open failed part-way: its acquisition
+// ended and the camera deinitialised, so that it is not left streaming with its stream nodes
+// locked, even when the SDK refuses the deinitialisation. What the SDK refuses is logged, and the
+// camera is dropped all the same.
+PGRStatus letGoOfOpenedCamera(JNIEnv* env, jobject obj) {
+  PGRStatus status = PGR_OK;
   if (oskerrin.openedCamera != nullptr) {
     try {
       if (oskerrin.openedCamera->IsStreaming()) oskerrin.openedCamera->EndAcquisition();
     } catch (const Spinnaker::Exception& e) {
       logCaughtException(env, obj, e);
+      status = PGR_FAILED;
     }
     try {
       if (oskerrin.openedCamera->IsInitialized()) oskerrin.openedCamera->DeInit();
     } catch (const Spinnaker::Exception& e) {
       logCaughtException(env, obj, e);
+      status = PGR_FAILED;
     }
   }
   oskerrin.openedCamera = nullptr;
+  return status;
 }
 
 PGRStatus PGRGetCameraInfo(JNIEnv* env, jobject obj, cameraRecord& record, uint32_t index) {
@@ -202,7 +200,9 @@ PGRStatus PGRGetCameraInfo(JNIEnv* env, jobject obj, cameraRecord& record, uint3
     return PGR_FAILED;
   }
   try {
-    CameraPtr camera = oskerrin.cameraList.GetByIndex(index);
+    // A position beyond the int range is a negative index of the host's: no camera is there.
+    CameraPtr camera =
+        index <= static_cast<uint32_t>(INT32_MAX) ? oskerrin.cameraList.GetByIndex(index) : nullptr;
     if (camera == nullptr) {
       logFormatted(env, obj, "PGRGetCameraInfo: Invalid camera index %d\n", static_cast<int32_t>(index));
       return PGR_FAILED;

@@ -144,8 +144,8 @@ PGRStatus selectEnumEntry(JNIEnv* env, jobject obj, NodeMapOf map, const char* f
 void copyFieldText(char* field, size_t capacity, const char* text, const char* otherwise);
 
 // Ends the opened camera's acquisition, deinitialises it and drops it; what the SDK refuses is
-// logged. openedIndex is left to the caller.
-void letGoOfOpenedCamera(JNIEnv* env, jobject obj);
+// logged and makes the result 16. openedIndex is left to the caller.
+PGRStatus letGoOfOpenedCamera(JNIEnv* env, jobject obj);
 
 // Shared state and camera list.
 PGRStatus PGRInit(JNIEnv* env, jobject obj);
@@ -185,6 +185,9 @@ PGRStatus PGRDisableFramerateControl(JNIEnv* env, jobject obj, const cameraRecor
 PGRStatus PGROnBoardColorControl(JNIEnv* env, jobject obj, const cameraRecord& record);
 PGRStatus EnableGamma(JNIEnv* env, jobject obj, const cameraRecord& record);
 PGRStatus DisableGamma(JNIEnv* env, jobject obj, const cameraRecord& record);
+// Whether the opened camera has a gamma switch it can write; without one, gamma is as the camera
+// keeps it.
+bool hasGammaSwitch(const cameraRecord& record);
 void PGRCheckLinkSpeed(JNIEnv* env, jobject obj, cameraRecord& record);
 
 // Acquisition stream and frames. PGRGetVideoData may run while the host's array is pinned

@@ -53,12 +53,18 @@ PGRStatus writeFloat(JNIEnv* env, jobject obj, const char* feature, const char* 
   }
 }
 
+// A boolean feature by its name, or by a second name when the first is missing or unavailable.
+CBooleanPtr booleanNode(const char* feature, const char* fallback) {
+  CBooleanPtr node = cameraNodes().GetNode(feature);
+  if (fallback != nullptr && !IsAvailable(node)) node = cameraNodes().GetNode(fallback);
+  return node;
+}
+
 // Writes a boolean feature, trying a second name when the first is missing or unavailable.
 PGRStatus writeBoolean(JNIEnv* env, jobject obj, const char* feature, const char* fallback,
                        const char* failureText, bool value) {
   try {
-    CBooleanPtr node = cameraNodes().GetNode(feature);
-    if (fallback != nullptr && !IsAvailable(node)) node = cameraNodes().GetNode(fallback);
+    CBooleanPtr node = booleanNode(feature, fallback);
     if (!usableForWriting(node)) {
       logFormatted(env, obj, "%s", failureText);
       return PGR_FAILED;
@@ -182,6 +188,15 @@ PGRStatus EnableGamma(JNIEnv* env, jobject obj, const cameraRecord& record) {
   if (!isOpenedCamera(record)) return PGR_NOT_OPENED;
   return writeBoolean(env, obj, "GammaEnabled", "GammaEnable", "EnableGamma: Cannot write GammaEnabled",
                       true);
+}
+
+bool hasGammaSwitch(const cameraRecord& record) {
+  if (!isOpenedCamera(record)) return false;
+  try {
+    return usableForWriting(booleanNode("GammaEnabled", "GammaEnable"));
+  } catch (const Spinnaker::Exception&) {
+    return false;
+  }
 }
 
 PGRStatus DisableGamma(JNIEnv* env, jobject obj, const cameraRecord& record) {

@@ -113,6 +113,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libInitCam(JNIEnv* env
   // The new camera's record is built aside and kept only when the whole open succeeded: a camera
   // that cannot be read leaves the held one as it was, and nothing of an earlier camera is
   // reported for it.
+  const bool reopening = isOpenedCamera(record()) && record().cameraIndex == index;
   cameraRecord cam = record();
   cam.sensorMaxWidth = 0;
   cam.sensorMaxHeight = 0;
@@ -120,6 +121,9 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libInitCam(JNIEnv* env
     logFormatted(env, obj, "could not pull camera info");
     return kFailure;
   }
+  // Gamma was switched on only on the camera already open: for any other camera the probe read the
+  // held one, and the open switches gamma off.
+  if (!reopening) cam.gammaEnabled = 0;
   logFormatted(env, obj, "libInitCam: Init camera %d", cam.cameraIndex);
   if (PGROpenCamera(env, obj, cam) != PGR_OK) {
     logFormatted(env, obj, "could not init camera");
@@ -449,7 +453,11 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetValue(JNIEnv* en
     case PGR_GAMMA:
       if (value > 0) {
         const uint8_t wasEnabled = cam.gammaEnabled;
-        EnableGamma(env, obj, cam);
+        if (EnableGamma(env, obj, cam) != PGR_OK && hasGammaSwitch(cam)) {
+          // The camera refused to switch gamma on: a gamma written now would not be in force.
+          status = PGR_FAILED;
+          break;
+        }
         cam.gammaEnabled = 1;
         status = PGRSetGamma(env, obj, cam, value / 100.0);
         if (status != PGR_OK && !wasEnabled) {
@@ -458,8 +466,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetValue(JNIEnv* en
           cam.gammaEnabled = 0;
         }
       } else {
-        DisableGamma(env, obj, cam);
-        cam.gammaEnabled = 0;
+        // Gamma reads as off only once the camera has switched it off.
+        if (DisableGamma(env, obj, cam) == PGR_OK) cam.gammaEnabled = 0;
         status = PGR_FAILED;
       }
       break;

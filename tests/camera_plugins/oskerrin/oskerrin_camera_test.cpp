@@ -1100,5 +1100,91 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             {},
             {"IFloat::SetValue ExposureTime=3e+07", "Camera::GetNextImage cam=0 timeout=60500 stream=0"},
-            {}}),
+            {}},
+        CameraStateCase{"CameraOpenedAfterAnotherHasGammaOffAsTheOpenLeftIt",
+                        [](OskerrinCameraState& t) {
+                          t.open(kMono);
+                          ASSERT_EQ(O(libSetValue)(t.env(), t.obj(), 2, 150), 0);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), kColour), 0);
+                          EXPECT_EQ(spinControlGetBoolean(kColour, SPIN_MAP_CAMERA, "GammaEnable"), 0);
+                          return O(libGetValue)(t.env(), t.obj(), 2);
+                        },
+                        0,
+                        {"libInitCam: Init camera 1"},
+                        {"Camera::Init cam=1", "IBoolean::SetValue GammaEnable=0"},
+                        {}},
+        CameraStateCase{"CameraReopenedAfterACloseHasGammaOffAsTheOpenLeftIt",
+                        [](OskerrinCameraState& t) {
+                          t.open(kMono);
+                          ASSERT_EQ(O(libSetValue)(t.env(), t.obj(), 2, 150), 0);
+                          O(libCloseCam)(t.env(), t.obj());
+                          O(libNumberCams)(t.env(), t.obj());
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), kMono), 0);
+                          EXPECT_EQ(spinControlGetBoolean(kMono, SPIN_MAP_CAMERA, "GammaEnabled"), 0);
+                          return O(libGetValue)(t.env(), t.obj(), 2);
+                        },
+                        0,
+                        {"libInitCam: Init camera 0"},
+                        {"IBoolean::SetValue GammaEnabled=0"},
+                        {"IFloat::GetValue Gamma"}},
+        CameraStateCase{"RefusedGammaSwitchOffLeavesGammaInForce",
+                        [](OskerrinCameraState& t) {
+                          t.open(kMono);
+                          ASSERT_EQ(O(libSetValue)(t.env(), t.obj(), 2, 150), 0);
+                          spinControlFailCall("IBoolean::SetValue GammaEnabled", "refused", 77, 0, 1);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libSetValue)(t.env(), t.obj(), 2, 0), 3);
+                          EXPECT_EQ(spinControlGetBoolean(kMono, SPIN_MAP_CAMERA, "GammaEnabled"), 1);
+                          return O(libGetValue)(t.env(), t.obj(), 2);
+                        },
+                        150,
+                        {"IBoolean::SetValue: Caught exception 'refused' @ line 77",
+                         "libSetValue: cannot set property 2"},
+                        {"IBoolean::SetValue GammaEnabled=0", "IFloat::GetValue Gamma"},
+                        {}},
+        CameraStateCase{"RefusedGammaSwitchOnIsAFailureAndWritesNoGamma",
+                        [](OskerrinCameraState& t) {
+                          t.open(kMono);
+                          spinControlFailCall("IBoolean::SetValue GammaEnabled", "refused", 78, 0, 1);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libSetValue)(t.env(), t.obj(), 2, 150), 3);
+                          EXPECT_EQ(spinControlGetBoolean(kMono, SPIN_MAP_CAMERA, "GammaEnabled"), 0);
+                          return O(libGetValue)(t.env(), t.obj(), 2);
+                        },
+                        0,
+                        {"IBoolean::SetValue: Caught exception 'refused' @ line 78",
+                         "libSetValue: cannot set property 2"},
+                        {"IBoolean::SetValue GammaEnabled=1"},
+                        {"IFloat::SetValue Gamma", "IFloat::GetValue Gamma"}},
+        CameraStateCase{"CloseWhoseDeinitialisationIsRefusedStillStopsTheStream",
+                        [](OskerrinCameraState& t) {
+                          t.startSmall();
+                          spinControlFailCall("Camera::DeInit", "refused", 88, 0, 1);
+                          O(libCloseCam)(t.env(), t.obj());
+                          EXPECT_EQ(spinControlIsStreaming(kMono), 0);
+                          O(libNumberCams)(t.env(), t.obj());
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), kMono), 0);
+                          return O(libStartAcquisition)(t.env(), t.obj());
+                        },
+                        0,
+                        {"libStartAcquisition:"},
+                        {"Camera::Init cam=0", "IInteger::SetValue StreamBufferCountManual=16",
+                         "Camera::BeginAcquisition cam=0"},
+                        {}},
+        CameraStateCase{
+            "NegativeCameraIndexNamesNoCameraAndNeverReachesTheSdk",
+            [](OskerrinCameraState& t) { ASSERT_EQ(O(libNumberCams)(t.env(), t.obj()), 2); },
+            [](OskerrinCameraState& t) -> double { return O(libInitCam)(t.env(), t.obj(), -1); },
+            3,
+            {"libInitCam -1", "PGRGetCameraInfo: Invalid camera index -1\n", "could not pull camera info"},
+            {},
+            {"CameraList::GetByIndex"}}),
     [](const testing::TestParamInfo<CameraStateCase>& info) { return std::string(info.param.situation); });
