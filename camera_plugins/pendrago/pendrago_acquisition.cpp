@@ -128,10 +128,8 @@ void setRegisterFeature(JNIEnv* env, jobject obj, jint id, bool on) {
   if (taken) *registerFeatureFlag(id) = on;
 }
 
-jint setProperty(Property& property) {
-  CameraBase* camera = pendrago.currentCamera.get();
-  if (camera == nullptr || failed(camera->SetProperty(&property, false))) return kFailure;
-  return kSuccess;
+jint setProperty(const Property& property) {
+  return writeProperty(property) ? kSuccess : kFailure;
 }
 
 }  // namespace
@@ -260,6 +258,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetMax(JNIEnv*, job
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetValue(JNIEnv*, jobject, jint id, jint value) {
+  // Raw values are unsigned: a negative one would reach the camera as a huge one.
+  if (value < 0) return kFailure;
   Property property;
   if (!fetchProperty(id, &property)) return kFailure;
   property.absControl = false;

@@ -80,6 +80,11 @@ Property fetchPropertyByType(PropertyType type) {
   return property;
 }
 
+bool writeProperty(const Property& property) {
+  CameraBase* camera = pendrago.currentCamera.get();
+  return camera != nullptr && property.present && !failed(camera->SetProperty(&property, false));
+}
+
 bool propertyTypeOf(jint id, PropertyType* type) {
   static const PropertyType types[] = {GAIN,          SHUTTER,       GAMMA,     FRAME_RATE,
                                        AUTO_EXPOSURE, WHITE_BALANCE, HUE,       SATURATION,

@@ -72,6 +72,11 @@ jint stopCapture();
 FlyCapture2::PropertyInfo fetchPropertyInfoByType(FlyCapture2::PropertyType type);
 FlyCapture2::Property fetchPropertyByType(FlyCapture2::PropertyType type);
 
+// Writes a property record as the camera gave it, changed where asked; not recorded. False,
+// without a camera call, for a record the camera did not give: written back, its defaults would
+// clear the property's other value and switch it off and out of auto.
+bool writeProperty(const FlyCapture2::Property& property);
+
 // The property type behind a PropertyId; false for an id below 0, which names none.
 bool propertyTypeOf(jint id, FlyCapture2::PropertyType* type);
 

@@ -333,7 +333,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
   Property frameRate = fetchPropertyByType(FRAME_RATE);
   frameRate.onOff = false;
   frameRate.autoManualMode = false;
-  camera->SetProperty(&frameRate, false);
+  writeProperty(frameRate);
 
   sendTriggerMode(camera);
   sendRegisterFeatures();
