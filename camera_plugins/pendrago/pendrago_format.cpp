@@ -136,6 +136,8 @@ struct Format7InForce {
 };
 
 jint setGigEClip(jint x, jint y, jint width, jint height) {
+  // A negative figure names no region; unsigned, it would reach the camera as a huge one.
+  if (x < 0 || y < 0 || width < 0 || height < 0) return kFailure;
   GigEImageSettings settings = pendrago.gigEImageSettings;
   settings.offsetX = static_cast<unsigned int>(x);
   settings.offsetY = static_cast<unsigned int>(y);
@@ -148,6 +150,8 @@ jint setFormat7Clip(jint x, jint y, jint width, jint height) {
   if (getCam() == nullptr) return kFailure;
   const Format7InForce before;
   const bool sick = isSickFlea3();
+  // As on GigE; the sick Flea3's offsets are its own whatever is asked.
+  if (width < 0 || height < 0 || (!sick && (x < 0 || y < 0))) return kFailure;
   Format7ImageSettings settings;
   settings.mode = pendrago.format7Settings.mode;
   settings.pixelFormat = pendrago.format7Settings.pixelFormat;

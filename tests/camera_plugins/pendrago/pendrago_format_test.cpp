@@ -334,6 +334,34 @@ TEST_F(Pendrago, AGigERegionIsAppliedWithoutValidationAndStoredOnlyWhenTaken) {
   EXPECT_EQ(pendrago.gigEImageSettings.offsetX, 8u) << "the region in force stays";
 }
 
+// A negative figure names no region: as an unsigned one it would reach the camera as a huge one.
+struct NegativeRegion {
+  const char* what;
+  int32_t camera;  // -1: the sick Flea3, whose offsets are its own
+  jint x, y, width, height;
+};
+
+class PendragoNegativeRegion : public Pendrago, public testing::WithParamInterface<NegativeRegion> {};
+
+TEST_P(PendragoNegativeRegion, IsRefusedWithoutACameraCallAndTheRegionInForceStays) {
+  const NegativeRegion& c = GetParam();
+  open(c.camera >= 0 ? c.camera : addSickFlea3());
+  const jint width = P(libGetWidth)(env(), obj());
+  const jint height = P(libGetHeight)(env(), obj());
+  EXPECT_EQ(P(libSetClip)(env(), obj(), c.x, c.y, c.width, c.height), 3);
+  EXPECT_TRUE(sdkJournal().empty());
+  EXPECT_EQ(P(libGetWidth)(env(), obj()), width);
+  EXPECT_EQ(P(libGetHeight)(env(), obj()), height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Regions, PendragoNegativeRegion,
+                         testing::Values(NegativeRegion{"GigEOffset", kGigE, -2, 0, 640, 480},
+                                         NegativeRegion{"GigEWidth", kGigE, 0, 0, -640, 480},
+                                         NegativeRegion{"Format7Offset", kMono, 0, -2, 640, 480},
+                                         NegativeRegion{"Format7Height", kMono, 0, 0, 640, -480},
+                                         NegativeRegion{"SickFlea3Width", -1, 0, 0, -320, 240}),
+                         [](const testing::TestParamInfo<NegativeRegion>& info) { return info.param.what; });
+
 // Sample depth.
 
 struct VideoModeCase {
