@@ -20,7 +20,8 @@ void fireSoftwareTrigger(JNIEnv* env, jobject obj) {
   }
 }
 
-// The image has the region and pixel format that the host was told of.
+// The image has the region and pixel format that the host was told of, and data of that size
+// exactly: bytes beyond it would fill an array the host made larger.
 bool hasSettingsInUse(const Image& image) {
   unsigned int width = pendrago.format7Settings.width;
   unsigned int height = pendrago.format7Settings.height;
@@ -30,7 +31,9 @@ bool hasSettingsInUse(const Image& image) {
     height = pendrago.gigEImageSettings.height;
     format = pendrago.gigEImageSettings.pixelFormat;
   }
-  return image.GetCols() == width && image.GetRows() == height && image.GetPixelFormat() == format;
+  const uint64_t bytesPerPixel = format == PIXEL_FORMAT_MONO16 || format == PIXEL_FORMAT_RAW16 ? 2 : 1;
+  return image.GetCols() == width && image.GetRows() == height && image.GetPixelFormat() == format &&
+         image.GetDataSize() == static_cast<uint64_t>(width) * height * bytesPerPixel;
 }
 
 // The copy form: the length is read before the array is pinned, and a frame that does not fill

@@ -138,6 +138,9 @@ INSTANTIATE_TEST_SUITE_P(Frames, PendragoRefusedFrame,
                                          RefusedFrame{"ArrayOneByteShorter", 0, 0, -1},
                                          RefusedFrame{"IncompleteImage", FC2_SCRIPT_SIZE, -1, 0},
                                          RefusedFrame{"ImageWithoutData", FC2_SCRIPT_EMPTY, 0, 0},
+                                         // Its data as long as the host's array, both a byte
+                                         // beyond the region in use.
+                                         RefusedFrame{"ImageLongerThanItsRegion", FC2_SCRIPT_SIZE, 1, 1},
                                          RefusedFrame{"ImageOfAnotherShape", 0, 0, 0,
                                                       [](Format7ImageSettings* told) {
                                                         told->width = 32;
