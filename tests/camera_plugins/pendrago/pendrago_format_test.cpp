@@ -588,244 +588,231 @@ jint eightBits(JNIEnv* env, jobject obj) {
   return P(libSetVideoMode)(env, obj, 0);
 }
 
-const std::vector<HostUse> kHostUses =
-    {
-        {"Format7 binning without mode 1 falls back and reports the unbinned camera",
-         [](JNIEnv* env, jobject obj) { return openWith(env, obj, kMono, 0x1); }, bin, 0, 1288, 964, false, 0,
-         0, nullptr},
-        {"the sick Flea3 without mode 1 falls back and reports its unbinned VGA",
-         [](JNIEnv* env, jobject obj) { return openWith(env, obj, addSickFlea3(), 0x1); }, bin, 0, 640, 480,
-         false, 0, 0, nullptr},
-        {"Format7 binning with mode 1 reports the binned camera",
-         [](JNIEnv* env, jobject obj) { return openWith(env, obj, kMono, 0x3); }, bin, 0, 640, 482, true, 1,
-         0, nullptr},
-        {"the sick Flea3 with mode 1 reports its binned VGA",
-         [](JNIEnv* env, jobject obj) { return openWith(env, obj, addSickFlea3(), 0x3); }, bin, 0, 320, 240,
-         true, 1, 0, nullptr},
-        {"GigE binning answers as its maxima do",
-         [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, bin, 0, 960, 600, true, 1,
-         0, nullptr},
-        {"GigE binning that the camera refuses leaves both answers unbinned",
-         [](JNIEnv* env, jobject obj) {
-           fc2ControlFailCall("SetGigEImagingMode", PGRERROR_INVALID_MODE, 1, 1);  // the open's call works
-           return P(libInitCam)(env, obj, kGigE);
-         },
-         bin, 1, 1920, 1200, false, 0, 0, nullptr},
-        {"a region changed during capture keeps the packet size in use",
-         [](JNIEnv* env, jobject obj) { return searchedRegion(env, obj, true); }, smallerRegion, 0, 1288, 964,
-         false, 0, 0, kSmallerRegionSearched},
-        {"a sample depth changed during capture keeps the packet size in use",
-         [](JNIEnv* env, jobject obj) { return searchedRegion(env, obj, true); },
-         [](JNIEnv* env, jobject obj) { return P(libSetVideoMode)(env, obj, 2); }, 0, 1288, 964, false, 0, 0,
-         "x=0 y=0 width=640 height=480 format=0x4000000 packet=24576"},
-        {"a region changed while idle still searches with a trial capture",
-         [](JNIEnv* env, jobject obj) { return searchedRegion(env, obj, false); }, smallerRegion, 0, 1288,
-         964, false, 0, 1, kSmallerRegionSearched},
-        {"a FireWire camera opened after a USB3 camera applies the camera's own packet size",
-         [](JNIEnv* env, jobject obj) {
-           addFireWireCamera();
-           return openedWithRegion(env, obj, kMono);
-         },
-         [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kAdded); }, 0, 1032, 776, false, 0, 0,
-         "x=0 y=0 width=1032 height=776 format=0x80000000 packet=0"},
-        {"a USB3 camera opened after a FireWire camera applies the camera's own packet size",
-         [](JNIEnv* env, jobject obj) { return openedWithRegion(env, obj, addFireWireCamera()); },
-         [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0, 1288, 964, false, 0, 0,
-         "x=0 y=0 width=1288 height=964 format=0x80000000 packet=0"},
-        {"Format7 binning whose mode query fails leaves the camera in its mode 7",
-         [](JNIEnv* env, jobject obj) {
-           P(libSetMode)(env, obj, 7);
-           const jint opened = openWith(env, obj, kMono, 0x83);
-           fc2ControlFailCall("GetFormat7Info", PGRERROR_FAILED, 0, -1);
-           return opened;
-         },
-         bin, 1, 1288, 964, false, 7, 0, nullptr},
-        {"Format7 binning off whose mode query fails leaves the camera binned",
-         [](JNIEnv* env, jobject obj) {
-           if (P(libInitCam)(env, obj, kMono) != 0 || bin(env, obj) != 0) return 1;
-           fc2ControlFailCall("GetFormat7Info", PGRERROR_FAILED, 0, -1);
-           return 0;
-         },
-         [](JNIEnv* env, jobject obj) { return P(libEnableBinning)(env, obj, JNI_FALSE); }, 1, 640, 482, true,
-         1, 0, nullptr},
-        {"a Format7 camera opened in mode 1 reports the binned camera",
-         [](JNIEnv* env, jobject obj) { return binnedOpenAsked(env, obj); },
-         [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0, 640, 482, true, 1, 0,
-         "mode=1 x=0 y=0 width=640 height=482"},
-        // Its VGA region at open does not fit the binned sensor, so the apply fails; the maxima then
-        // give the region that does.
-        {"the sick Flea3 opened in mode 1 reports its binned VGA",
-         [](JNIEnv* env, jobject obj) {
-           addSickFlea3();
-           return binnedOpenAsked(env, obj);
-         },
-         [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kAdded); }, 3, 320, 240, true, 1, 0,
-         "mode=1 x=4 y=4 width=640 height=480"},
-        {"a GigE camera opened in mode 1 reports the binned camera",
-         [](JNIEnv* env, jobject obj) { return binnedOpenAsked(env, obj); },
-         [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, 0, 960, 600, true, 1, 0,
-         nullptr},
-        {"a GigE camera opened after a binning camera reports itself unbinned",
-         [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono) != 0 ? 1 : bin(env, obj); },
-         [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, 0, 1920, 1200, false, 0, 0,
-         nullptr},
-        {"the sick Flea3 opened after a binning camera reports its unbinned VGA",
-         [](JNIEnv* env, jobject obj) {
-           addSickFlea3();
-           return P(libInitCam)(env, obj, kMono) != 0 ? 1 : bin(env, obj);
-         },
-         [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kAdded); }, 0, 640, 480, false, 0, 0,
-         "mode=0 x=4 y=4 width=640 height=480"},
-        {"GigE binning off while mode 1 is asked for sets mode 1 and reports the binned camera",
-         [](JNIEnv* env, jobject obj) {
-           const jint opened = P(libInitCam)(env, obj, kGigE);
-           P(libSetMode)(env, obj, 1);
-           return opened;
-         },
-         [](JNIEnv* env, jobject obj) { return P(libEnableBinning)(env, obj, JNI_FALSE); }, 0, 960, 600, true,
-         1, 0, nullptr},
-        {"a region after a capture was closed and the camera reopened searches with a trial capture",
-         [](JNIEnv* env, jobject obj) -> jint {
-           if (searchedRegion(env, obj, true) != 0) return 1;
-           P(libCloseCam)(env, obj);
-           return P(libInitCam)(env, obj, kMono);
-         },
-         smallerRegion, 0, 1288, 964, false, 0, 1, kSmallerRegionSearched},
-        {"a region after the capturing camera was opened anew searches with a trial capture",
-         [](JNIEnv* env, jobject obj) -> jint {
-           if (searchedRegion(env, obj, true) != 0) return 1;
-           return P(libInitCam)(env, obj, kMono);
-         },
-         smallerRegion, 0, 1288, 964, false, 0, 1, kSmallerRegionSearched},
-        {"a region after the cameras were listed during capture searches with a trial capture",
-         [](JNIEnv* env, jobject obj) -> jint {
-           if (searchedRegion(env, obj, true) != 0) return 1;
-           P(libCamNames)(env, obj);
-           return P(libInitCam)(env, obj, kMono);
-         },
-         smallerRegion, 0, 1288, 964, false, 0, 1, kSmallerRegionSearched},
-        {"a second start is refused and the capture goes on",
-         [](JNIEnv* env, jobject obj) { return capturing(env, obj, kMono); },
-         [](JNIEnv* env, jobject obj) { return P(libStartAcquisition)(env, obj); }, 3, 1288, 964, false, 0, 1,
-         nullptr},
-        {"a GigE region beyond the sensor keeps the region in force",
-         [](JNIEnv* env, jobject obj) { return capturing(env, obj, kGigE); },
-         [](JNIEnv* env, jobject obj) { return P(libSetClip)(env, obj, 0, 0, 4000, 1200); }, 3, 1920, 1200,
-         false, 0, 0, nullptr, 1920, 1200, -1, PIXEL_FORMAT_RAW8, eightBits},
-        {"a Format7 region the camera refuses keeps the region in force",
-         [](JNIEnv* env, jobject obj) {
-           const jint started = capturing(env, obj, kMono);
-           fc2ControlFailCall("SetFormat7Configuration", PGRERROR_FAILED, 0, 1);
-           return started;
-         },
-         smallerRegion, 3, 1288, 964, false, 0, 0, nullptr, 1288, 964, -1, PIXEL_FORMAT_MONO8, eightBits},
-        {"a Format7 region whose packet the camera refuses keeps the region in force",
-         [](JNIEnv* env, jobject obj) {
-           P(libSetPacketSizeMode)(env, obj, 300);
-           return capturing(env, obj, kMono);
-         },
-         smallerRegion, 3, 1288, 964, false, 0, 0, "width=320 height=240 format=0x80000000 packet=73728",
-         1288, 964},
-        {"a Format7 region refused after the packet search's trials reached the camera keeps the region in "
-         "force",
-         [](JNIEnv* env, jobject obj) {
-           fc2ControlSetPacketInfo(kMono, 3016, 4096, 4, 3000);
-           const jint opened = searchedRegion(env, obj, false);
-           // Every trial is taken; the region found is refused in the end.
-           fc2ControlFailCall("SetFormat7Configuration", PGRERROR_FAILED, 5, 1);
-           return opened;
-         },
-         smallerRegion, 3, 1288, 964, false, 0, 5,
-         "x=0 y=0 width=640 height=480 format=0x80000000 packet=3000", 640, 480, -1, PIXEL_FORMAT_MONO8,
-         nullptr, true},
-        {"GigE binning brings the image of the binned mode",
-         [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, bin, 0, 960, 600, true, 1,
-         0, nullptr, 960, 600, -1, PIXEL_FORMAT_RAW8, eightBits, true},
-        {"GigE binning whose new limits cannot be read goes back to the mode in force",
-         [](JNIEnv* env, jobject obj) {
-           const jint opened = P(libInitCam)(env, obj, kGigE);
-           fc2ControlFailCall("GetGigEImageSettingsInfo", PGRERROR_FAILED, 0, 1);
-           return opened;
-         },
-         bin, 1, 1920, 1200, false, 0, 0, nullptr, 1920, 1200, -1, PIXEL_FORMAT_NONE, nullptr, true},
-        {"a Format7 sample depth the camera refuses is not applied by the next region",
-         [](JNIEnv* env, jobject obj) {
-           const jint started = capturing(env, obj, kMono);
-           fc2ControlFailCall("SetFormat7Configuration", PGRERROR_FAILED, 0, 1);
-           return started;
-         },
-         [](JNIEnv* env, jobject obj) { return P(libSetVideoMode)(env, obj, 2); }, 3, 1288, 964, false, 0, 0,
-         nullptr, 1288, 964, -1, PIXEL_FORMAT_MONO8, smallerRegion},
-        {"a trigger mode the camera refuses leaves it free-running and untriggered",
-         [](JNIEnv* env, jobject obj) {
-           fc2ControlSetTriggerInfo(kMono, 1, 1, 0);  // no software source
-           return capturing(env, obj, kMono);
-         },
-         triggerOn, 3, 1288, 964, false, 0, 0, nullptr, -1, -1, 1},
-        {"a switch off the camera refuses keeps triggering the triggered camera",
-         [](JNIEnv* env, jobject obj) {
-           const jint started = triggered(env, obj, true);
-           fc2ControlFailCall("SetTriggerMode", PGRERROR_TRIGGER_FAILED, 0, 1);
-           return started;
-         },
-         triggerOff, 3, 1288, 964, false, 0, 0, nullptr, -1, -1, 1},
-        {"a camera opened after a triggered one is triggered too",
-         [](JNIEnv* env, jobject obj) { return triggered(env, obj, false); },
-         [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kColour); }, 0, 1920, 1200, false, 0,
-         0, nullptr, 1920, 1200, 1, PIXEL_FORMAT_RAW8, nullptr, true},
-        {"a camera opened after a triggered one that refuses the trigger runs free and untriggered",
-         [](JNIEnv* env, jobject obj) {
-           fc2ControlSetTriggerInfo(kColour, 1, 1, 0);
-           return triggered(env, obj, false);
-         },
-         [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kColour); }, 0, 1920, 1200, false, 0,
-         0, nullptr, 1920, 1200, 1, PIXEL_FORMAT_RAW8, nullptr, true},
-        {"a camera left triggered is run free when the plug-in no longer triggers",
-         [](JNIEnv* env, jobject obj) {
-           if (triggered(env, obj, false) != 0) return 1;
-           fc2ControlFailCall("SetTriggerMode", PGRERROR_TRIGGER_FAILED, 0, 1);
-           P(libInitCam)(env, obj, kColour);  // refuses the trigger; the plug-in stops triggering
-           return 0;
-         },
-         [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0, 1288, 964, false, 0, 0,
-         nullptr, 1288, 964, 1, PIXEL_FORMAT_MONO8, nullptr, true},
-        {"a camera whose own trigger mode was only looked at opens untriggered",
-         [](JNIEnv* env, jobject obj) {
-           if (P(libInitCam)(env, obj, kMono) != 0) return 1;
-           {
-             // Someone else switches the camera's trigger on, and the host asks what it offers.
-             BusManager bus;
-             PGRGuid guid;
-             Camera other;
-             TriggerMode on;
-             on.onOff = true;
-             on.source = 7;
-             on.mode = 1;
-             if (failed(bus.GetCameraFromIndex(kMono, &guid)) || failed(other.Connect(&guid)) ||
-                 failed(other.SetTriggerMode(&on))) {
-               return 1;
-             }
-           }
-           return P(libSupportsTrigger)(env, obj) == JNI_TRUE ? 0 : 1;
-         },
-         [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0, 1288, 964, false, 0, 0,
-         nullptr, 1288, 964, 1, PIXEL_FORMAT_MONO8, nullptr, true},
-        {"a GigE camera reopened while in mode 1 keeps the limits of mode 1",
-         [](JNIEnv* env, jobject obj) {
-           binnedOpenAsked(env, obj);
-           return P(libInitCam)(env, obj, kGigE);
-         },
-         [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, 0, 960, 600, true, 1, 0,
-         nullptr, 960, 600, -1, PIXEL_FORMAT_RAW8, nullptr, true},
-        {"a GigE camera opened in mode 0 after mode 1 has its full size",
-         [](JNIEnv* env, jobject obj) {
-           binnedOpenAsked(env, obj);
-           const jint opened = P(libInitCam)(env, obj, kGigE);
-           P(libSetMode)(env, obj, 0);
-           return opened;
-         },
-         [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, 0, 1920, 1200, false, 0, 0,
-         nullptr, 1920, 1200, -1, PIXEL_FORMAT_RAW8, eightBits, true},
+const std::vector<HostUse> kHostUses = {
+    {"Format7 binning without mode 1 falls back and reports the unbinned camera",
+     [](JNIEnv* env, jobject obj) { return openWith(env, obj, kMono, 0x1); }, bin, 0, 1288, 964, false, 0, 0,
+     nullptr},
+    {"the sick Flea3 without mode 1 falls back and reports its unbinned VGA",
+     [](JNIEnv* env, jobject obj) { return openWith(env, obj, addSickFlea3(), 0x1); }, bin, 0, 640, 480,
+     false, 0, 0, nullptr},
+    {"Format7 binning with mode 1 reports the binned camera",
+     [](JNIEnv* env, jobject obj) { return openWith(env, obj, kMono, 0x3); }, bin, 0, 640, 482, true, 1, 0,
+     nullptr},
+    {"the sick Flea3 with mode 1 reports its binned VGA",
+     [](JNIEnv* env, jobject obj) { return openWith(env, obj, addSickFlea3(), 0x3); }, bin, 0, 320, 240, true,
+     1, 0, nullptr},
+    {"GigE binning answers as its maxima do",
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, bin, 0, 960, 600, true, 1, 0,
+     nullptr},
+    {"GigE binning that the camera refuses leaves both answers unbinned",
+     [](JNIEnv* env, jobject obj) {
+       fc2ControlFailCall("SetGigEImagingMode", PGRERROR_INVALID_MODE, 1, 1);  // the open's call works
+       return P(libInitCam)(env, obj, kGigE);
+     },
+     bin, 1, 1920, 1200, false, 0, 0, nullptr},
+    {"a region changed during capture keeps the packet size in use",
+     [](JNIEnv* env, jobject obj) { return searchedRegion(env, obj, true); }, smallerRegion, 0, 1288, 964,
+     false, 0, 0, kSmallerRegionSearched},
+    {"a sample depth changed during capture keeps the packet size in use",
+     [](JNIEnv* env, jobject obj) { return searchedRegion(env, obj, true); },
+     [](JNIEnv* env, jobject obj) { return P(libSetVideoMode)(env, obj, 2); }, 0, 1288, 964, false, 0, 0,
+     "x=0 y=0 width=640 height=480 format=0x4000000 packet=24576"},
+    {"a region changed while idle still searches with a trial capture",
+     [](JNIEnv* env, jobject obj) { return searchedRegion(env, obj, false); }, smallerRegion, 0, 1288, 964,
+     false, 0, 1, kSmallerRegionSearched},
+    {"a FireWire camera opened after a USB3 camera applies the camera's own packet size",
+     [](JNIEnv* env, jobject obj) {
+       addFireWireCamera();
+       return openedWithRegion(env, obj, kMono);
+     },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kAdded); }, 0, 1032, 776, false, 0, 0,
+     "x=0 y=0 width=1032 height=776 format=0x80000000 packet=0"},
+    {"a USB3 camera opened after a FireWire camera applies the camera's own packet size",
+     [](JNIEnv* env, jobject obj) { return openedWithRegion(env, obj, addFireWireCamera()); },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0, 1288, 964, false, 0, 0,
+     "x=0 y=0 width=1288 height=964 format=0x80000000 packet=0"},
+    {"Format7 binning whose mode query fails leaves the camera in its mode 7",
+     [](JNIEnv* env, jobject obj) {
+       P(libSetMode)(env, obj, 7);
+       const jint opened = openWith(env, obj, kMono, 0x83);
+       fc2ControlFailCall("GetFormat7Info", PGRERROR_FAILED, 0, -1);
+       return opened;
+     },
+     bin, 1, 1288, 964, false, 7, 0, nullptr},
+    {"Format7 binning off whose mode query fails leaves the camera binned",
+     [](JNIEnv* env, jobject obj) {
+       if (P(libInitCam)(env, obj, kMono) != 0 || bin(env, obj) != 0) return 1;
+       fc2ControlFailCall("GetFormat7Info", PGRERROR_FAILED, 0, -1);
+       return 0;
+     },
+     [](JNIEnv* env, jobject obj) { return P(libEnableBinning)(env, obj, JNI_FALSE); }, 1, 640, 482, true, 1,
+     0, nullptr},
+    {"a Format7 camera opened in mode 1 reports the binned camera",
+     [](JNIEnv* env, jobject obj) { return binnedOpenAsked(env, obj); },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0, 640, 482, true, 1, 0,
+     "mode=1 x=0 y=0 width=640 height=482"},
+    // Its VGA region at open does not fit the binned sensor, so the apply fails; the maxima then
+    // give the region that does.
+    {"the sick Flea3 opened in mode 1 reports its binned VGA",
+     [](JNIEnv* env, jobject obj) {
+       addSickFlea3();
+       return binnedOpenAsked(env, obj);
+     },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kAdded); }, 3, 320, 240, true, 1, 0,
+     "mode=1 x=4 y=4 width=640 height=480"},
+    {"a GigE camera opened in mode 1 reports the binned camera",
+     [](JNIEnv* env, jobject obj) { return binnedOpenAsked(env, obj); },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, 0, 960, 600, true, 1, 0,
+     nullptr},
+    {"a GigE camera opened after a binning camera reports itself unbinned",
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono) != 0 ? 1 : bin(env, obj); },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, 0, 1920, 1200, false, 0, 0,
+     nullptr},
+    {"the sick Flea3 opened after a binning camera reports its unbinned VGA",
+     [](JNIEnv* env, jobject obj) {
+       addSickFlea3();
+       return P(libInitCam)(env, obj, kMono) != 0 ? 1 : bin(env, obj);
+     },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kAdded); }, 0, 640, 480, false, 0, 0,
+     "mode=0 x=4 y=4 width=640 height=480"},
+    {"GigE binning off while mode 1 is asked for sets mode 1 and reports the binned camera",
+     [](JNIEnv* env, jobject obj) {
+       const jint opened = P(libInitCam)(env, obj, kGigE);
+       P(libSetMode)(env, obj, 1);
+       return opened;
+     },
+     [](JNIEnv* env, jobject obj) { return P(libEnableBinning)(env, obj, JNI_FALSE); }, 0, 960, 600, true, 1,
+     0, nullptr},
+    {"a region after a capture was closed and the camera reopened searches with a trial capture",
+     [](JNIEnv* env, jobject obj) -> jint {
+       if (searchedRegion(env, obj, true) != 0) return 1;
+       P(libCloseCam)(env, obj);
+       return P(libInitCam)(env, obj, kMono);
+     },
+     smallerRegion, 0, 1288, 964, false, 0, 1, kSmallerRegionSearched},
+    {"a region after the capturing camera was opened anew searches with a trial capture",
+     [](JNIEnv* env, jobject obj) -> jint {
+       if (searchedRegion(env, obj, true) != 0) return 1;
+       return P(libInitCam)(env, obj, kMono);
+     },
+     smallerRegion, 0, 1288, 964, false, 0, 1, kSmallerRegionSearched},
+    {"a region after the cameras were listed during capture searches with a trial capture",
+     [](JNIEnv* env, jobject obj) -> jint {
+       if (searchedRegion(env, obj, true) != 0) return 1;
+       P(libCamNames)(env, obj);
+       return P(libInitCam)(env, obj, kMono);
+     },
+     smallerRegion, 0, 1288, 964, false, 0, 1, kSmallerRegionSearched},
+    {"a second start is refused and the capture goes on",
+     [](JNIEnv* env, jobject obj) { return capturing(env, obj, kMono); },
+     [](JNIEnv* env, jobject obj) { return P(libStartAcquisition)(env, obj); }, 3, 1288, 964, false, 0, 1,
+     nullptr},
+    {"a GigE region beyond the sensor keeps the region in force",
+     [](JNIEnv* env, jobject obj) { return capturing(env, obj, kGigE); },
+     [](JNIEnv* env, jobject obj) { return P(libSetClip)(env, obj, 0, 0, 4000, 1200); }, 3, 1920, 1200, false,
+     0, 0, nullptr, 1920, 1200, -1, PIXEL_FORMAT_RAW8, eightBits},
+    {"a Format7 region the camera refuses keeps the region in force",
+     [](JNIEnv* env, jobject obj) {
+       const jint started = capturing(env, obj, kMono);
+       fc2ControlFailCall("SetFormat7Configuration", PGRERROR_FAILED, 0, 1);
+       return started;
+     },
+     smallerRegion, 3, 1288, 964, false, 0, 0, nullptr, 1288, 964, -1, PIXEL_FORMAT_MONO8, eightBits},
+    {"a Format7 region whose packet the camera refuses keeps the region in force",
+     [](JNIEnv* env, jobject obj) {
+       P(libSetPacketSizeMode)(env, obj, 300);
+       return capturing(env, obj, kMono);
+     },
+     smallerRegion, 3, 1288, 964, false, 0, 0, "width=320 height=240 format=0x80000000 packet=73728", 1288,
+     964},
+    {"GigE binning brings the image of the binned mode",
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, bin, 0, 960, 600, true, 1, 0,
+     nullptr, 960, 600, -1, PIXEL_FORMAT_RAW8, eightBits, true},
+    {"GigE binning whose new limits cannot be read goes back to the mode in force",
+     [](JNIEnv* env, jobject obj) {
+       const jint opened = P(libInitCam)(env, obj, kGigE);
+       fc2ControlFailCall("GetGigEImageSettingsInfo", PGRERROR_FAILED, 0, 1);
+       return opened;
+     },
+     bin, 1, 1920, 1200, false, 0, 0, nullptr, 1920, 1200, -1, PIXEL_FORMAT_NONE, nullptr, true},
+    {"a Format7 sample depth the camera refuses is not applied by the next region",
+     [](JNIEnv* env, jobject obj) {
+       const jint started = capturing(env, obj, kMono);
+       fc2ControlFailCall("SetFormat7Configuration", PGRERROR_FAILED, 0, 1);
+       return started;
+     },
+     [](JNIEnv* env, jobject obj) { return P(libSetVideoMode)(env, obj, 2); }, 3, 1288, 964, false, 0, 0,
+     nullptr, 1288, 964, -1, PIXEL_FORMAT_MONO8, smallerRegion},
+    {"a trigger mode the camera refuses leaves it free-running and untriggered",
+     [](JNIEnv* env, jobject obj) {
+       fc2ControlSetTriggerInfo(kMono, 1, 1, 0);  // no software source
+       return capturing(env, obj, kMono);
+     },
+     triggerOn, 3, 1288, 964, false, 0, 0, nullptr, -1, -1, 1},
+    {"a switch off the camera refuses keeps triggering the triggered camera",
+     [](JNIEnv* env, jobject obj) {
+       const jint started = triggered(env, obj, true);
+       fc2ControlFailCall("SetTriggerMode", PGRERROR_TRIGGER_FAILED, 0, 1);
+       return started;
+     },
+     triggerOff, 3, 1288, 964, false, 0, 0, nullptr, -1, -1, 1},
+    {"a camera opened after a triggered one is triggered too",
+     [](JNIEnv* env, jobject obj) { return triggered(env, obj, false); },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kColour); }, 0, 1920, 1200, false, 0, 0,
+     nullptr, 1920, 1200, 1, PIXEL_FORMAT_RAW8, nullptr, true},
+    {"a camera opened after a triggered one that refuses the trigger runs free and untriggered",
+     [](JNIEnv* env, jobject obj) {
+       fc2ControlSetTriggerInfo(kColour, 1, 1, 0);
+       return triggered(env, obj, false);
+     },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kColour); }, 0, 1920, 1200, false, 0, 0,
+     nullptr, 1920, 1200, 1, PIXEL_FORMAT_RAW8, nullptr, true},
+    {"a camera left triggered is run free when the plug-in no longer triggers",
+     [](JNIEnv* env, jobject obj) {
+       if (triggered(env, obj, false) != 0) return 1;
+       fc2ControlFailCall("SetTriggerMode", PGRERROR_TRIGGER_FAILED, 0, 1);
+       P(libInitCam)(env, obj, kColour);  // refuses the trigger; the plug-in stops triggering
+       return 0;
+     },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0, 1288, 964, false, 0, 0,
+     nullptr, 1288, 964, 1, PIXEL_FORMAT_MONO8, nullptr, true},
+    {"a camera whose own trigger mode was only looked at opens untriggered",
+     [](JNIEnv* env, jobject obj) {
+       if (P(libInitCam)(env, obj, kMono) != 0) return 1;
+       {
+         // Someone else switches the camera's trigger on, and the host asks what it offers.
+         BusManager bus;
+         PGRGuid guid;
+         Camera other;
+         TriggerMode on;
+         on.onOff = true;
+         on.source = 7;
+         on.mode = 1;
+         if (failed(bus.GetCameraFromIndex(kMono, &guid)) || failed(other.Connect(&guid)) ||
+             failed(other.SetTriggerMode(&on))) {
+           return 1;
+         }
+       }
+       return P(libSupportsTrigger)(env, obj) == JNI_TRUE ? 0 : 1;
+     },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0, 1288, 964, false, 0, 0,
+     nullptr, 1288, 964, 1, PIXEL_FORMAT_MONO8, nullptr, true},
+    {"a GigE camera reopened while in mode 1 keeps the limits of mode 1",
+     [](JNIEnv* env, jobject obj) {
+       binnedOpenAsked(env, obj);
+       return P(libInitCam)(env, obj, kGigE);
+     },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, 0, 960, 600, true, 1, 0,
+     nullptr, 960, 600, -1, PIXEL_FORMAT_RAW8, nullptr, true},
+    {"a GigE camera opened in mode 0 after mode 1 has its full size",
+     [](JNIEnv* env, jobject obj) {
+       binnedOpenAsked(env, obj);
+       const jint opened = P(libInitCam)(env, obj, kGigE);
+       P(libSetMode)(env, obj, 0);
+       return opened;
+     },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, 0, 1920, 1200, false, 0, 0,
+     nullptr, 1920, 1200, -1, PIXEL_FORMAT_RAW8, eightBits, true},
 };
 
 class PendragoHostUse : public Pendrago, public testing::WithParamInterface<HostUse> {
@@ -940,6 +927,28 @@ INSTANTIATE_TEST_SUITE_P(Situations, PendragoHostUse, testing::ValuesIn(kHostUse
                              name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
                            return name;
                          });
+
+// A change refused after the packet-size search's trials reached the camera: the camera gets back
+// the configuration it had, and frames of the region in force keep coming.
+TEST_F(Pendrago, ARegionRefusedAfterThePacketTrialsWereTakenLeavesTheCameraAsItWas) {
+  fc2ControlSetGrabTimeoutMs(1000);
+  fc2ControlSetPacketInfo(kMono, 3016, 4096, 4, 3000);
+  ASSERT_EQ(searchedRegion(env(), obj(), false), 0);
+  forget();
+  fc2ControlFailCall("SetFormat7Configuration", PGRERROR_FAILED, 5, 1);  // every trial is taken
+  EXPECT_EQ(P(libSetClip)(env(), obj(), 16, 8, 320, 240), 3);
+  EXPECT_EQ(sdkCalls("StartCapture").size(), 5u);
+  const Strings applied = sdkCalls("SetFormat7Configuration");
+  ASSERT_FALSE(applied.empty());
+  EXPECT_NE(applied.back().find("x=0 y=0 width=640 height=480 format=0x80000000 packet=3000"),
+            std::string::npos)
+      << applied.back();
+  EXPECT_EQ(P(libGetWidth)(env(), obj()), 640);
+  EXPECT_EQ(P(libGetHeight)(env(), obj()), 480);
+  ASSERT_EQ(P(libStartAcquisition)(env(), obj()), 0);
+  EXPECT_EQ(P(libAcquireSingleFrame)(env(), obj(), 0, jvm.newByteArray(640 * 480), 0, JNI_FALSE), 0);
+  EXPECT_EQ(P(libGetLostFrames)(env(), obj()), 0);
+}
 
 TEST_F(Pendrago, ModeEightCapsTheFormat7MaximumAtVga) {
   fc2ControlSetModes(kColour, (1u << 0) | (1u << 1) | (1u << 8));
