@@ -140,11 +140,8 @@ unsigned int packetSizeSearch() {
   unsigned int size = pendrago.format7PacketInfo.recommendedBytesPerPacket;
   Camera* camera = getCam();
   if (camera == nullptr) return size;
-  if (size > unit) {
-    float percentage = 0.0f;
-    searchTrials.known =
-        !failed(camera->GetFormat7Configuration(&searchTrials.settings, &searchTrials.packet, &percentage));
-  }
+  if (size > unit)
+    searchTrials.known = readFormat7Configuration(&searchTrials.settings, &searchTrials.packet);
   // The largest packet, from the recommended one down, with which a capture starts.
   while (size > unit) {
     if (failed(camera->SetFormat7Configuration(&pendrago.format7Settings, size))) {
@@ -164,13 +161,16 @@ unsigned int packetSizeSearch() {
 
 }  // namespace
 
-unsigned int currentPacketSize() {
+bool readFormat7Configuration(Format7ImageSettings* settings, unsigned int* packetSize) {
   Camera* camera = getCam();
-  if (camera == nullptr) return 0;
+  float percentage = 0.0f;
+  return camera != nullptr && !failed(camera->GetFormat7Configuration(settings, packetSize, &percentage));
+}
+
+unsigned int currentPacketSize() {
   Format7ImageSettings settings;
   unsigned int size = 0;
-  float percentage = 0.0f;
-  camera->GetFormat7Configuration(&settings, &size, &percentage);
+  readFormat7Configuration(&settings, &size);
   return size;
 }
 

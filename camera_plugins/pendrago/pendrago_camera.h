@@ -83,6 +83,9 @@ bool propertyTypeOf(jint id, FlyCapture2::PropertyType* type);
 // Format7: validation (recorded; refreshes format7PacketInfo) and the packet size to apply.
 bool validateFormat7(const FlyCapture2::Format7ImageSettings& settings);
 unsigned int packetSize();
+// The Format7 configuration that the camera has, with its packet size; not recorded. False, with
+// both left as they were, when it cannot say.
+bool readFormat7Configuration(FlyCapture2::Format7ImageSettings* settings, unsigned int* packetSize);
 // The packet size of the Format7 configuration in use, as the library reports it; 0 when it
 // cannot say. Not recorded.
 unsigned int currentPacketSize();

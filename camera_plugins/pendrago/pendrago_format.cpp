@@ -312,6 +312,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
   if (recordFailed(camera->GetCameraInfo(&info))) return kCameraRefused;
   pendrago.cameraInfo = info;
 
+  GigEImageSettings cameraImage;  // what a GigE camera has in the mode it opens in
   if (pendrago.isGigE) {
     GigECamera* gigE = getGigECam();
     // The limits and settings are those of the imaging mode: switch first, then read them.
@@ -319,6 +320,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
     if (recordFailed(gigE->SetGigEImagingMode(mode))) return kCameraRefused;
     pendrago.binningEnabled = mode == MODE_1;
     if (!readGigEImageFormat(env, obj, gigE, true)) return kCameraRefused;
+    cameraImage = pendrago.gigEImageSettings;
     initGigEImageSettings(env, obj);
   } else {
     pendrago.format7Info.mode = mapMode(pendrago.requestedMode);
@@ -348,7 +350,18 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
     pendrago.cameraConfig = config;
     boundGrabTimeout(camera);
   }
-  return applyImageSettings() ? kSuccess : kFailure;
+  if (applyImageSettings()) return kSuccess;
+  // Refused: the camera streams the image it had, and the plug-in reports that one. A Format7
+  // camera left in another mode keeps the settings asked for, for the next region to apply.
+  if (pendrago.isGigE) {
+    pendrago.gigEImageSettings = cameraImage;
+  } else {
+    Format7ImageSettings settings;
+    unsigned int packet = 0;
+    if (readFormat7Configuration(&settings, &packet) && settings.mode == pendrago.format7Info.mode)
+      pendrago.format7Settings = settings;
+  }
+  return kFailure;
 }
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libCloseCam(JNIEnv*, jobject) {

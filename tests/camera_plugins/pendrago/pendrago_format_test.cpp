@@ -253,6 +253,40 @@ INSTANTIATE_TEST_SUITE_P(Steps, PendragoFailedOpen,
                                          FailedOpen{"GetFormat7Info", "Grasshopper3 GS3-U3-23S6C", 0}),
                          [](const testing::TestParamInfo<FailedOpen>& info) { return info.param.function; });
 
+// An opening whose image settings the camera refuses: it keeps the image it had, and the
+// plug-in reports that image, so that its frames still come whole.
+struct RefusedOpeningImage {
+  const char* what;
+  int32_t camera;
+  const char* failing;
+};
+
+class PendragoRefusedOpeningImage : public Pendrago,
+                                    public testing::WithParamInterface<RefusedOpeningImage> {};
+
+TEST_P(PendragoRefusedOpeningImage, ReportsTheImageTheCameraKept) {
+  const RefusedOpeningImage& c = GetParam();
+  fc2ControlSetGrabTimeoutMs(1000);
+  open(c.camera);
+  ASSERT_EQ(P(libSetClip)(env(), obj(), 16, 8, 640, 480), 0);
+  P(libCloseCam)(env(), obj());
+  fc2ControlFailCall(c.failing, PGRERROR_FAILED, 0, 1);
+  EXPECT_EQ(P(libInitCam)(env(), obj(), c.camera), 3);
+  EXPECT_EQ(P(libGetWidth)(env(), obj()), 640);
+  EXPECT_EQ(P(libGetHeight)(env(), obj()), 480);
+  ASSERT_EQ(P(libStartAcquisition)(env(), obj()), 0);
+  EXPECT_EQ(P(libAcquireSingleFrame)(env(), obj(), 0, jvm.newByteArray(640 * 480), 0, JNI_FALSE), 0);
+  EXPECT_EQ(P(libGetLostFrames)(env(), obj()), 0);
+  ASSERT_EQ(P(libSetClip)(env(), obj(), 0, 0, 320, 240), 0) << "the next region takes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, PendragoRefusedOpeningImage,
+                         testing::Values(RefusedOpeningImage{"GigE", kGigE, "SetGigEImageSettings"},
+                                         RefusedOpeningImage{"Format7", kMono, "SetFormat7Configuration"}),
+                         [](const testing::TestParamInfo<RefusedOpeningImage>& info) {
+                           return info.param.what;
+                         });
+
 TEST_F(Pendrago, AFormat7ModeTheCameraLacksEndsTheOpeningButStaysConnected) {
   P(libSetMode)(env(), obj(), 7);
   EXPECT_EQ(P(libInitCam)(env(), obj(), kMono), 1);
