@@ -20,7 +20,8 @@ void fireSoftwareTrigger(JNIEnv* env, jobject obj) {
   }
 }
 
-// The image has the region and pixel format that the host was told of.
+// The image has the region and pixel format that the host was told of, and data of that size
+// exactly: bytes beyond it would fill an array the host made larger.
 bool hasSettingsInUse(const Image& image) {
   unsigned int width = pendrago.format7Settings.width;
   unsigned int height = pendrago.format7Settings.height;
@@ -30,7 +31,9 @@ bool hasSettingsInUse(const Image& image) {
     height = pendrago.gigEImageSettings.height;
     format = pendrago.gigEImageSettings.pixelFormat;
   }
-  return image.GetCols() == width && image.GetRows() == height && image.GetPixelFormat() == format;
+  const uint64_t bytesPerPixel = format == PIXEL_FORMAT_MONO16 || format == PIXEL_FORMAT_RAW16 ? 2 : 1;
+  return image.GetCols() == width && image.GetRows() == height && image.GetPixelFormat() == format &&
+         image.GetDataSize() == static_cast<uint64_t>(width) * height * bytesPerPixel;
 }
 
 // The copy form: the length is read before the array is pinned, and a frame that does not fill
@@ -128,10 +131,8 @@ void setRegisterFeature(JNIEnv* env, jobject obj, jint id, bool on) {
   if (taken) *registerFeatureFlag(id) = on;
 }
 
-jint setProperty(Property& property) {
-  CameraBase* camera = pendrago.currentCamera.get();
-  if (camera == nullptr || failed(camera->SetProperty(&property, false))) return kFailure;
-  return kSuccess;
+jint setProperty(const Property& property) {
+  return writeProperty(property) ? kSuccess : kFailure;
 }
 
 }  // namespace
@@ -260,6 +261,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libGetMax(JNIEnv*, job
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libSetValue(JNIEnv*, jobject, jint id, jint value) {
+  // Raw values are unsigned: a negative one would reach the camera as a huge one.
+  if (value < 0) return kFailure;
   Property property;
   if (!fetchProperty(id, &property)) return kFailure;
   property.absControl = false;

@@ -80,6 +80,11 @@ Property fetchPropertyByType(PropertyType type) {
   return property;
 }
 
+bool writeProperty(const Property& property) {
+  CameraBase* camera = pendrago.currentCamera.get();
+  return camera != nullptr && property.present && !failed(camera->SetProperty(&property, false));
+}
+
 bool propertyTypeOf(jint id, PropertyType* type) {
   static const PropertyType types[] = {GAIN,          SHUTTER,       GAMMA,     FRAME_RATE,
                                        AUTO_EXPOSURE, WHITE_BALANCE, HUE,       SATURATION,
@@ -117,6 +122,16 @@ unsigned int maxPacketSize() {
   }
 }
 
+// The Format7 configuration that the camera had before the trials of a packet-size search
+// reached it, put back when the configuration searched for is refused in the end.
+struct SearchTrials {
+  bool written = false;
+  bool known = false;
+  Format7ImageSettings settings;
+  unsigned int packet = 0;
+};
+SearchTrials searchTrials;
+
 unsigned int packetSizeSearch() {
   // A camera that captures cannot start a trial capture, and a failed trial would end ours: keep
   // the packet size that carries the running capture.
@@ -125,10 +140,16 @@ unsigned int packetSizeSearch() {
   unsigned int size = pendrago.format7PacketInfo.recommendedBytesPerPacket;
   Camera* camera = getCam();
   if (camera == nullptr) return size;
+  if (size > unit)
+    searchTrials.known = readFormat7Configuration(&searchTrials.settings, &searchTrials.packet);
   // The largest packet, from the recommended one down, with which a capture starts.
   while (size > unit) {
-    if (failed(camera->SetFormat7Configuration(&pendrago.format7Settings, size)) ||
-        startCapture() != kSuccess) {
+    if (failed(camera->SetFormat7Configuration(&pendrago.format7Settings, size))) {
+      size -= unit;
+      continue;
+    }
+    searchTrials.written = true;
+    if (startCapture() != kSuccess) {
       size -= unit;
       continue;
     }
@@ -140,13 +161,16 @@ unsigned int packetSizeSearch() {
 
 }  // namespace
 
-unsigned int currentPacketSize() {
+bool readFormat7Configuration(Format7ImageSettings* settings, unsigned int* packetSize) {
   Camera* camera = getCam();
-  if (camera == nullptr) return 0;
+  float percentage = 0.0f;
+  return camera != nullptr && !failed(camera->GetFormat7Configuration(settings, packetSize, &percentage));
+}
+
+unsigned int currentPacketSize() {
   Format7ImageSettings settings;
   unsigned int size = 0;
-  float percentage = 0.0f;
-  camera->GetFormat7Configuration(&settings, &size, &percentage);
+  readFormat7Configuration(&settings, &size);
   return size;
 }
 
@@ -176,8 +200,13 @@ bool applyImageSettings() {
   }
   Camera* camera = getCam();
   if (camera == nullptr) return false;
+  searchTrials = SearchTrials();
   const unsigned int size = packetSize();
-  return !failed(camera->SetFormat7Configuration(&pendrago.format7Settings, size));
+  if (!failed(camera->SetFormat7Configuration(&pendrago.format7Settings, size))) return true;
+  // Refused after trials of the search were taken: the camera gets back what it had.
+  if (searchTrials.written && searchTrials.known)
+    camera->SetFormat7Configuration(&searchTrials.settings, searchTrials.packet);
+  return false;
 }
 
 CameraBase* newCurrentCamera() {

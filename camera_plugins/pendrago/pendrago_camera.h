@@ -72,12 +72,20 @@ jint stopCapture();
 FlyCapture2::PropertyInfo fetchPropertyInfoByType(FlyCapture2::PropertyType type);
 FlyCapture2::Property fetchPropertyByType(FlyCapture2::PropertyType type);
 
+// Writes a property record as the camera gave it, changed where asked; not recorded. False,
+// without a camera call, for a record the camera did not give: written back, its defaults would
+// clear the property's other value and switch it off and out of auto.
+bool writeProperty(const FlyCapture2::Property& property);
+
 // The property type behind a PropertyId; false for an id below 0, which names none.
 bool propertyTypeOf(jint id, FlyCapture2::PropertyType* type);
 
 // Format7: validation (recorded; refreshes format7PacketInfo) and the packet size to apply.
 bool validateFormat7(const FlyCapture2::Format7ImageSettings& settings);
 unsigned int packetSize();
+// The Format7 configuration that the camera has, with its packet size; not recorded. False, with
+// both left as they were, when it cannot say.
+bool readFormat7Configuration(FlyCapture2::Format7ImageSettings* settings, unsigned int* packetSize);
 // The packet size of the Format7 configuration in use, as the library reports it; 0 when it
 // cannot say. Not recorded.
 unsigned int currentPacketSize();

@@ -136,6 +136,8 @@ struct Format7InForce {
 };
 
 jint setGigEClip(jint x, jint y, jint width, jint height) {
+  // A negative figure names no region; unsigned, it would reach the camera as a huge one.
+  if (x < 0 || y < 0 || width < 0 || height < 0) return kFailure;
   GigEImageSettings settings = pendrago.gigEImageSettings;
   settings.offsetX = static_cast<unsigned int>(x);
   settings.offsetY = static_cast<unsigned int>(y);
@@ -148,6 +150,8 @@ jint setFormat7Clip(jint x, jint y, jint width, jint height) {
   if (getCam() == nullptr) return kFailure;
   const Format7InForce before;
   const bool sick = isSickFlea3();
+  // As on GigE; the sick Flea3's offsets are its own whatever is asked.
+  if (width < 0 || height < 0 || (!sick && (x < 0 || y < 0))) return kFailure;
   Format7ImageSettings settings;
   settings.mode = pendrago.format7Settings.mode;
   settings.pixelFormat = pendrago.format7Settings.pixelFormat;
@@ -308,6 +312,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
   if (recordFailed(camera->GetCameraInfo(&info))) return kCameraRefused;
   pendrago.cameraInfo = info;
 
+  GigEImageSettings cameraImage;  // what a GigE camera has in the mode it opens in
   if (pendrago.isGigE) {
     GigECamera* gigE = getGigECam();
     // The limits and settings are those of the imaging mode: switch first, then read them.
@@ -315,6 +320,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
     if (recordFailed(gigE->SetGigEImagingMode(mode))) return kCameraRefused;
     pendrago.binningEnabled = mode == MODE_1;
     if (!readGigEImageFormat(env, obj, gigE, true)) return kCameraRefused;
+    cameraImage = pendrago.gigEImageSettings;
     initGigEImageSettings(env, obj);
   } else {
     pendrago.format7Info.mode = mapMode(pendrago.requestedMode);
@@ -333,7 +339,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
   Property frameRate = fetchPropertyByType(FRAME_RATE);
   frameRate.onOff = false;
   frameRate.autoManualMode = false;
-  camera->SetProperty(&frameRate, false);
+  writeProperty(frameRate);
 
   sendTriggerMode(camera);
   sendRegisterFeatures();
@@ -344,7 +350,18 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
     pendrago.cameraConfig = config;
     boundGrabTimeout(camera);
   }
-  return applyImageSettings() ? kSuccess : kFailure;
+  if (applyImageSettings()) return kSuccess;
+  // Refused: the camera streams the image it had, and the plug-in reports that one. A Format7
+  // camera left in another mode keeps the settings asked for, for the next region to apply.
+  if (pendrago.isGigE) {
+    pendrago.gigEImageSettings = cameraImage;
+  } else {
+    Format7ImageSettings settings;
+    unsigned int packet = 0;
+    if (readFormat7Configuration(&settings, &packet) && settings.mode == pendrago.format7Info.mode)
+      pendrago.format7Settings = settings;
+  }
+  return kFailure;
 }
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libCloseCam(JNIEnv*, jobject) {

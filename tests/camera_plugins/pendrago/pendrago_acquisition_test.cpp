@@ -138,6 +138,9 @@ INSTANTIATE_TEST_SUITE_P(Frames, PendragoRefusedFrame,
                                          RefusedFrame{"ArrayOneByteShorter", 0, 0, -1},
                                          RefusedFrame{"IncompleteImage", FC2_SCRIPT_SIZE, -1, 0},
                                          RefusedFrame{"ImageWithoutData", FC2_SCRIPT_EMPTY, 0, 0},
+                                         // Its data as long as the host's array, both a byte
+                                         // beyond the region in use.
+                                         RefusedFrame{"ImageLongerThanItsRegion", FC2_SCRIPT_SIZE, 1, 1},
                                          RefusedFrame{"ImageOfAnotherShape", 0, 0, 0,
                                                       [](Format7ImageSettings* told) {
                                                         told->width = 32;
@@ -425,6 +428,73 @@ TEST_F(PendragoCamera, SetAutoAndSetEnabledWriteOnlyAChange) {
   EXPECT_EQ(P(libIsAutoEnabled)(env(), obj(), 0), JNI_TRUE);
   EXPECT_EQ(P(libIsEnabled)(env(), obj(), 2), JNI_TRUE);
 }
+
+// A property write that the camera never sees: its record could not be read (a write of the
+// defaults would clear its other value and switch it off and out of auto), or the host's value is
+// no raw value.
+struct UnwrittenProperty {
+  const char* what;
+  int32_t camera;
+  const char* failing;  // injected failure, or ""
+  jint (*write)(JNIEnv* env, jobject obj);
+  jint result;
+  PropertyType type;
+  void (*arrange)() = nullptr;
+};
+
+class PendragoUnwrittenProperty : public PendragoCamera,
+                                  public testing::WithParamInterface<UnwrittenProperty> {};
+
+TEST_P(PendragoUnwrittenProperty, LeavesTheCamerasPropertyAsItWas) {
+  const UnwrittenProperty& c = GetParam();
+  struct Record {
+    uint32_t a = 0, b = 0;
+    float abs = 0.0f;
+    int32_t onOff = 0, automatic = 0;
+  } before, after;
+  if (c.arrange != nullptr) c.arrange();
+  if (c.type != FRAME_RATE) open(c.camera);
+  ASSERT_EQ(fc2ControlGetProperty(c.camera, c.type, &before.a, &before.b, &before.abs, &before.onOff,
+                                  &before.automatic),
+            1);
+  forget();
+  if (*c.failing) fc2ControlFailCall(c.failing, PGRERROR_FAILED, 0, 1);
+  EXPECT_EQ(c.write(env(), obj()), c.result);
+  EXPECT_TRUE(sdkCalls("SetProperty camera=" + std::to_string(c.camera) +
+                       " type=" + std::to_string(static_cast<int>(c.type)))
+                  .empty())
+      << "no write reaches the camera";
+  ASSERT_EQ(
+      fc2ControlGetProperty(c.camera, c.type, &after.a, &after.b, &after.abs, &after.onOff, &after.automatic),
+      1);
+  EXPECT_EQ(after.a, before.a) << "value A";
+  EXPECT_EQ(after.b, before.b) << "value B";
+  EXPECT_EQ(after.onOff, before.onOff) << "on/off";
+  EXPECT_EQ(after.automatic, before.automatic) << "auto";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, PendragoUnwrittenProperty,
+    testing::Values(
+        UnwrittenProperty{"BlueBalanceWhoseRecordCannotBeRead", kColour, "GetProperty",
+                          [](JNIEnv* env, jobject obj) { return P(libSetValue)(env, obj, 11, 700); }, 3,
+                          WHITE_BALANCE},
+        UnwrittenProperty{"AbsoluteSaturationWhoseRecordCannotBeRead", kColour, "GetProperty",
+                          [](JNIEnv* env, jobject obj) { return P(libSetAbsValue)(env, obj, 7, 100.0f); }, 3,
+                          SATURATION},
+        UnwrittenProperty{"NegativeGain", kMono, "",
+                          [](JNIEnv* env, jobject obj) { return P(libSetValue)(env, obj, 0, -1); }, 3, GAIN},
+        UnwrittenProperty{"NegativeBlueBalance", kColour, "",
+                          [](JNIEnv* env, jobject obj) { return P(libSetValue)(env, obj, 11, -2); }, 3,
+                          WHITE_BALANCE},
+        UnwrittenProperty{"FrameRateAtAnOpenThatCannotReadIt", kMono, "GetProperty",
+                          [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0,
+                          FRAME_RATE,
+                          [] {
+                            // A range that takes the defaults' value 0, so that a write of them shows.
+                            fc2ControlSetProperty(kMono, FRAME_RATE, 1, 1, 1, 1, 0, 480, 1.0f, 60.0f, 300, 0);
+                          }}),
+    [](const testing::TestParamInfo<UnwrittenProperty>& info) { return info.param.what; });
 
 struct RegisterCase {
   jint id;

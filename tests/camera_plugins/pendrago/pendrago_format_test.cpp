@@ -253,6 +253,40 @@ INSTANTIATE_TEST_SUITE_P(Steps, PendragoFailedOpen,
                                          FailedOpen{"GetFormat7Info", "Grasshopper3 GS3-U3-23S6C", 0}),
                          [](const testing::TestParamInfo<FailedOpen>& info) { return info.param.function; });
 
+// An opening whose image settings the camera refuses: it keeps the image it had, and the
+// plug-in reports that image, so that its frames still come whole.
+struct RefusedOpeningImage {
+  const char* what;
+  int32_t camera;
+  const char* failing;
+};
+
+class PendragoRefusedOpeningImage : public Pendrago,
+                                    public testing::WithParamInterface<RefusedOpeningImage> {};
+
+TEST_P(PendragoRefusedOpeningImage, ReportsTheImageTheCameraKept) {
+  const RefusedOpeningImage& c = GetParam();
+  fc2ControlSetGrabTimeoutMs(1000);
+  open(c.camera);
+  ASSERT_EQ(P(libSetClip)(env(), obj(), 16, 8, 640, 480), 0);
+  P(libCloseCam)(env(), obj());
+  fc2ControlFailCall(c.failing, PGRERROR_FAILED, 0, 1);
+  EXPECT_EQ(P(libInitCam)(env(), obj(), c.camera), 3);
+  EXPECT_EQ(P(libGetWidth)(env(), obj()), 640);
+  EXPECT_EQ(P(libGetHeight)(env(), obj()), 480);
+  ASSERT_EQ(P(libStartAcquisition)(env(), obj()), 0);
+  EXPECT_EQ(P(libAcquireSingleFrame)(env(), obj(), 0, jvm.newByteArray(640 * 480), 0, JNI_FALSE), 0);
+  EXPECT_EQ(P(libGetLostFrames)(env(), obj()), 0);
+  ASSERT_EQ(P(libSetClip)(env(), obj(), 0, 0, 320, 240), 0) << "the next region takes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, PendragoRefusedOpeningImage,
+                         testing::Values(RefusedOpeningImage{"GigE", kGigE, "SetGigEImageSettings"},
+                                         RefusedOpeningImage{"Format7", kMono, "SetFormat7Configuration"}),
+                         [](const testing::TestParamInfo<RefusedOpeningImage>& info) {
+                           return info.param.what;
+                         });
+
 TEST_F(Pendrago, AFormat7ModeTheCameraLacksEndsTheOpeningButStaysConnected) {
   P(libSetMode)(env(), obj(), 7);
   EXPECT_EQ(P(libInitCam)(env(), obj(), kMono), 1);
@@ -333,6 +367,34 @@ TEST_F(Pendrago, AGigERegionIsAppliedWithoutValidationAndStoredOnlyWhenTaken) {
   EXPECT_EQ(P(libGetWidth)(env(), obj()), 640);
   EXPECT_EQ(pendrago.gigEImageSettings.offsetX, 8u) << "the region in force stays";
 }
+
+// A negative figure names no region: as an unsigned one it would reach the camera as a huge one.
+struct NegativeRegion {
+  const char* what;
+  int32_t camera;  // -1: the sick Flea3, whose offsets are its own
+  jint x, y, width, height;
+};
+
+class PendragoNegativeRegion : public Pendrago, public testing::WithParamInterface<NegativeRegion> {};
+
+TEST_P(PendragoNegativeRegion, IsRefusedWithoutACameraCallAndTheRegionInForceStays) {
+  const NegativeRegion& c = GetParam();
+  open(c.camera >= 0 ? c.camera : addSickFlea3());
+  const jint width = P(libGetWidth)(env(), obj());
+  const jint height = P(libGetHeight)(env(), obj());
+  EXPECT_EQ(P(libSetClip)(env(), obj(), c.x, c.y, c.width, c.height), 3);
+  EXPECT_TRUE(sdkJournal().empty());
+  EXPECT_EQ(P(libGetWidth)(env(), obj()), width);
+  EXPECT_EQ(P(libGetHeight)(env(), obj()), height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Regions, PendragoNegativeRegion,
+                         testing::Values(NegativeRegion{"GigEOffset", kGigE, -2, 0, 640, 480},
+                                         NegativeRegion{"GigEWidth", kGigE, 0, 0, -640, 480},
+                                         NegativeRegion{"Format7Offset", kMono, 0, -2, 640, 480},
+                                         NegativeRegion{"Format7Height", kMono, 0, 0, 640, -480},
+                                         NegativeRegion{"SickFlea3Width", -1, 0, 0, -320, 240}),
+                         [](const testing::TestParamInfo<NegativeRegion>& info) { return info.param.what; });
 
 // Sample depth.
 
@@ -899,6 +961,28 @@ INSTANTIATE_TEST_SUITE_P(Situations, PendragoHostUse, testing::ValuesIn(kHostUse
                              name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
                            return name;
                          });
+
+// A change refused after the packet-size search's trials reached the camera: the camera gets back
+// the configuration it had, and frames of the region in force keep coming.
+TEST_F(Pendrago, ARegionRefusedAfterThePacketTrialsWereTakenLeavesTheCameraAsItWas) {
+  fc2ControlSetGrabTimeoutMs(1000);
+  fc2ControlSetPacketInfo(kMono, 3016, 4096, 4, 3000);
+  ASSERT_EQ(searchedRegion(env(), obj(), false), 0);
+  forget();
+  fc2ControlFailCall("SetFormat7Configuration", PGRERROR_FAILED, 5, 1);  // every trial is taken
+  EXPECT_EQ(P(libSetClip)(env(), obj(), 16, 8, 320, 240), 3);
+  EXPECT_EQ(sdkCalls("StartCapture").size(), 5u);
+  const Strings applied = sdkCalls("SetFormat7Configuration");
+  ASSERT_FALSE(applied.empty());
+  EXPECT_NE(applied.back().find("x=0 y=0 width=640 height=480 format=0x80000000 packet=3000"),
+            std::string::npos)
+      << applied.back();
+  EXPECT_EQ(P(libGetWidth)(env(), obj()), 640);
+  EXPECT_EQ(P(libGetHeight)(env(), obj()), 480);
+  ASSERT_EQ(P(libStartAcquisition)(env(), obj()), 0);
+  EXPECT_EQ(P(libAcquireSingleFrame)(env(), obj(), 0, jvm.newByteArray(640 * 480), 0, JNI_FALSE), 0);
+  EXPECT_EQ(P(libGetLostFrames)(env(), obj()), 0);
+}
 
 TEST_F(Pendrago, ModeEightCapsTheFormat7MaximumAtVga) {
   fc2ControlSetModes(kColour, (1u << 0) | (1u << 1) | (1u << 8));
