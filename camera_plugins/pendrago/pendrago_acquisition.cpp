@@ -151,6 +151,15 @@ extern "C" {
 // Acquisition and frames.
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libStartAcquisition(JNIEnv*, jobject) {
+  // A time-out the open could not bound is bounded now, before any frame is awaited; a capture
+  // whose every wait might never end is not started.
+  CameraBase* camera = pendrago.currentCamera.get();
+  if (camera != nullptr && !pendrago.capturing && !grabTimeoutBounded()) {
+    FC2Config config;
+    if (recordFailed(camera->GetConfiguration(&config))) return kFailure;
+    pendrago.cameraConfig = config;
+    if (!boundGrabTimeout(camera, true)) return kFailure;
+  }
   return startCapture();
 }
 

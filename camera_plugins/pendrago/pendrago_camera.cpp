@@ -51,6 +51,21 @@ PixelFormat sixteenBitFormat() {
   return pendrago.cameraInfo.isColorCamera ? PIXEL_FORMAT_RAW16 : PIXEL_FORMAT_MONO16;
 }
 
+bool grabTimeoutBounded() {
+  const int timeout = pendrago.cameraConfig.grabTimeout;
+  return timeout >= 0 && timeout <= kLongestGrabTimeoutMs;
+}
+
+bool boundGrabTimeout(CameraBase* camera, bool record) {
+  if (grabTimeoutBounded()) return true;
+  FC2Config config = pendrago.cameraConfig;
+  config.grabTimeout = kLongestGrabTimeoutMs;
+  const Error error = camera->SetConfiguration(&config);
+  if (record ? recordFailed(error) : failed(error)) return false;
+  pendrago.cameraConfig = config;
+  return true;
+}
+
 jint startCapture() {
   CameraBase* camera = pendrago.currentCamera.get();
   // A refused start changes nothing: a capture that runs goes on (a second start is refused).

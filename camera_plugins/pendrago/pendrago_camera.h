@@ -64,6 +64,14 @@ bool isSickFlea3();
 FlyCapture2::PixelFormat eightBitFormat();
 FlyCapture2::PixelFormat sixteenBitFormat();
 
+// A frame request waits the camera's grab time-out (cameraConfig, as last read), and a wait
+// without end, or of hours, would hold the host's thread: one that is infinite or beyond
+// kLongestGrabTimeoutMs (well beyond the longest exposure) is set to it. True when the time-out
+// is bounded; a refusal is recorded when asked.
+constexpr int kLongestGrabTimeoutMs = 60000;
+bool grabTimeoutBounded();
+bool boundGrabTimeout(FlyCapture2::CameraBase* camera, bool record);
+
 // Capture start and stop, recorded; 0 or 3.
 jint startCapture();
 jint stopCapture();

@@ -13,9 +13,6 @@ namespace {
 // Size of the camera list's text buffer, terminator included.
 constexpr size_t kCameraListBytes = 500;
 
-// The grab time-out that replaces an infinite one, in milliseconds.
-constexpr int kLongestGrabTimeoutMs = 60000;
-
 // Logs the four numbers of an image region after the label. The buffer holds any four ints, so
 // the line is never cut.
 void logRegion(JNIEnv* env, jobject obj, const char* format, unsigned int x, unsigned int y,
@@ -254,15 +251,6 @@ void sendTriggerMode(CameraBase* camera) {
   pendrago.triggerEnabled = own.onOff;
 }
 
-// A frame request waits the camera's grab time-out, and a wait without end would hold the host's
-// thread for good: an infinite one is bounded well beyond the longest exposure. Not recorded.
-void boundGrabTimeout(CameraBase* camera) {
-  if (pendrago.cameraConfig.grabTimeout >= 0) return;
-  FC2Config config = pendrago.cameraConfig;
-  config.grabTimeout = kLongestGrabTimeoutMs;
-  if (!failed(camera->SetConfiguration(&config))) pendrago.cameraConfig = config;
-}
-
 }  // namespace
 
 extern "C" {
@@ -348,7 +336,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
     logMessage(env, obj, "Could not read config");
   } else {
     pendrago.cameraConfig = config;
-    boundGrabTimeout(camera);
+    boundGrabTimeout(camera, false);  // a refusal is tried again at the start
   }
   if (applyImageSettings()) return kSuccess;
   // Refused: the camera streams the image it had, and the plug-in reports that one. A Format7

@@ -207,6 +207,59 @@ TEST_F(PendragoCamera, AnInfiniteGrabTimeOutIsBoundedAtOpen) {
   EXPECT_EQ(pendrago.cameraConfig.grabTimeout, TIMEOUT_INFINITE) << "as the camera has it";
 }
 
+// A grab time-out that the open could not bound, or one of hours: no frame request may wait that
+// long, so the start bounds it or is refused.
+struct UnboundedWait {
+  const char* what;
+  int32_t timeoutMs;       // the camera's grab time-out
+  const char* failing;     // the configuration call refused
+  int32_t skip;            // calls of it that work first
+  int32_t count;           // calls refused (-1: all)
+  jint started;            // libStartAcquisition
+  const char* errorCause;  // libGetErrorCause after the start, or null when not checked
+};
+
+class PendragoUnboundedWait : public PendragoCamera, public testing::WithParamInterface<UnboundedWait> {};
+
+TEST_P(PendragoUnboundedWait, IsBoundedBeforeAnyFrameIsAwaitedOrTheStartIsRefused) {
+  const UnboundedWait& c = GetParam();
+  fc2ControlSetGrabTimeoutMs(c.timeoutMs);
+  if (c.failing != nullptr) fc2ControlFailCall(c.failing, PGRERROR_FAILED, c.skip, c.count);
+  ASSERT_EQ(P(libInitCam)(env(), obj(), kMono), 0);
+  ASSERT_EQ(P(libSetClip)(env(), obj(), 16, 8, 64, 32), 0);
+  EXPECT_EQ(P(libStartAcquisition)(env(), obj()), c.started);
+  if (c.errorCause != nullptr) {
+    EXPECT_EQ(text(P(libGetErrorCause)(env(), obj())), c.errorCause);
+  }
+  EXPECT_EQ(fc2ControlIsCapturing(kMono), c.started == 0 ? 1 : 0);
+  EXPECT_EQ(pendrago.capturing, c.started == 0);
+  if (c.started == 0) {
+    EXPECT_EQ(pendrago.cameraConfig.grabTimeout, 60000);
+    const Strings set = sdkCalls("SetConfiguration");
+    ASSERT_FALSE(set.empty());
+    EXPECT_EQ(set.back(), "SetConfiguration camera=0 numBuffers=10 grabMode=0 grabTimeout=60000");
+    // A wait that ends: the camera's time-out is now the bounded one.
+    fc2ControlClearFailures();
+    forget();
+    EXPECT_EQ(acquire(jvm.newByteArray(64 * 32)), 0);
+    ASSERT_EQ(P(libStopAcquisition)(env(), obj()), 0);
+    ASSERT_EQ(P(libStartAcquisition)(env(), obj()), 0);
+    EXPECT_TRUE(sdkCalls("GetConfiguration").empty()) << "a bounded time-out is not read again";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Opens, PendragoUnboundedWait,
+    testing::Values(
+        UnboundedWait{"InfiniteAndTheConfigurationUnreadAtOpen", -1, "GetConfiguration", 0, 1, 0, nullptr},
+        UnboundedWait{"InfiniteAndTheBoundRefusedAtOpen", -1, "SetConfiguration", 0, 1, 0, nullptr},
+        UnboundedWait{"InfiniteAndTheBoundAlwaysRefused", -1, "SetConfiguration", 0, -1, 3,
+                      "injected failure of SetConfiguration"},
+        UnboundedWait{"InfiniteAndTheConfigurationNeverRead", -1, "GetConfiguration", 0, -1, 3,
+                      "injected failure of GetConfiguration"},
+        UnboundedWait{"TenHoursBoundedAtOpen", 36000000, nullptr, 0, 0, 0, nullptr}),
+    [](const testing::TestParamInfo<UnboundedWait>& info) { return info.param.what; });
+
 TEST_F(PendragoCamera, CloseEndsTheCaptureAndLaterFramesAreLost) {
   startWith(kMono, 64, 32);
   P(libCloseCam)(env(), obj());
