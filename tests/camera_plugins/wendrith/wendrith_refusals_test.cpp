@@ -435,4 +435,19 @@ INSTANTIATE_TEST_SUITE_P(HostValues, WendrithExposureBelowRange, testing::Values
                            return info.param == -100 ? std::string("minus_100") : std::string("int_minimum");
                          });
 
+// A camera that opens at a frame rate slower than its exposure needs, a frame every two seconds
+// while the wait for its 10 ms exposure is 520 ms: the rate follows the exposure at open, so that
+// frames arrive within the wait.
+TEST_F(WendrithFixture, AnOpenAtASlowFrameRateDeliversFramesWithinTheWait) {
+  arenaControlSetFrameIntervalMs(0.0);  // the camera's own frame period
+  arenaControlSetFloat(0, "AcquisitionFrameRate", 0.5, 0.1, 60.0);
+  ASSERT_EQ(W(libInitCam)(env(), obj(), 1), 0);
+  ASSERT_EQ(W(libInitCam)(env(), obj(), 0), 0);
+  EXPECT_EQ(W(libGetValue)(env(), obj(), 1), 10000) << "the camera's own exposure";
+  EXPECT_DOUBLE_EQ(floatOf(0, "ExposureTime"), 10000.0);
+  ASSERT_EQ(W(libStartAcquisition)(env(), obj()), 0);
+  jbyteArray frame = jvm.newByteArray(1440 * 1080);
+  EXPECT_EQ(W(libAcquireSingleFrame)(env(), obj(), nullptr, frame, 0, JNI_FALSE), 0);
+}
+
 }  // namespace
