@@ -612,16 +612,26 @@ int32_t ArenaSetExposure(JNIEnv* env, jobject obj, ArenaCameraState* record, dou
   double keptExposure = 0.0;
   const bool rateKnown = acFloatGetValue(rateNode, &keptRate) == AC_ERR_SUCCESS;
   const bool exposureKnown = acFloatGetValue(exposureNode, &keptExposure) == AC_ERR_SUCCESS;
-  acFloatSetValue(rateNode, rate < minimum ? minimum : rate > maximum ? maximum : rate);
+  const auto fitRate = [&](double r) { return r < minimum ? minimum : r > maximum ? maximum : r; };
+  // A rate that the camera did not take would leave frames slower than the wait for them.
+  if ((status = acFloatSetValue(rateNode, fitRate(rate))) != AC_ERR_SUCCESS) return status;
+  double written = exposureUs;
   status =
       setFloatFeature(env, obj, nodeMap, "ExposureTime", "ArenaSetExposure: ExposureTime node not writable\n",
-                      " ArenaSetExposure: Cannot read min/max", exposureUs, &record->exposure);
+                      " ArenaSetExposure: Cannot read min/max", exposureUs, &written);
+  // An exposure raised to the camera's shortest (a negative one from the host among them) runs at
+  // the rate of the exposure written, not at the one worked out from the figure asked for.
+  if (status == AC_ERR_SUCCESS && written > exposureUs) {
+    status = acFloatSetValue(rateNode, fitRate(1e6 / (written + record->exposureInterval)));
+  }
   if (status != AC_ERR_SUCCESS) {
     // The slower rate first, so that the exposure fits its frame period again.
     if (rateKnown) acFloatSetValue(rateNode, keptRate);
     if (exposureKnown) acFloatSetValue(exposureNode, keptExposure);
+    return status;
   }
-  return status;
+  record->exposure = written;
+  return AC_ERR_SUCCESS;
 }
 
 namespace {

@@ -401,11 +401,53 @@ INSTANTIATE_TEST_SUITE_P(
                      shortExposure,
                      3,
                      {"acFloatSetValue AcquisitionFrameRate"}},
+        ExposureCase{"a shorter exposure whose frame rate is refused writes no exposure",
+                     [] { arenaControlFailCall("acFloatSetValue", "AcquisitionFrameRate", AC_ERR_IO, 0, 1); },
+                     shortExposure,
+                     3,
+                     {"acFloatSetValue ExposureTime"}},
         ExposureCase{"the same camera opened again",
                      nullptr,
                      [](JNIEnv* e, jobject o) { return W(libInitCam)(e, o, 0); },
                      0,
                      {}}),
     [](const testing::TestParamInfo<ExposureCase>& info) { return caseName(info.param.what); });
+
+// A negative exposure from the host is raised to the camera's shortest: the frame rate must be the
+// one that exposure allows, not one worked out from the negative figure (down to a frame in ten
+// seconds, while the frame wait is half a second).
+class WendrithExposureBelowRange : public WendrithFixture, public testing::WithParamInterface<jint> {};
+
+TEST_P(WendrithExposureBelowRange, RunsAtTheRateOfTheExposureWritten) {
+  arenaControlSetFrameIntervalMs(0.0);  // the camera's own frame period
+  ASSERT_EQ(W(libInitCam)(env(), obj(), 0), 0);
+  EXPECT_EQ(W(libSetValue)(env(), obj(), 1, GetParam()), 0);
+  EXPECT_EQ(W(libGetValue)(env(), obj(), 1), 24) << "the camera's shortest exposure";
+  EXPECT_DOUBLE_EQ(floatOf(0, "AcquisitionFrameRate"), 60.0);
+  ASSERT_EQ(W(libStartAcquisition)(env(), obj()), 0);
+  jbyteArray frame = jvm.newByteArray(1440 * 1080);
+  EXPECT_EQ(W(libAcquireSingleFrame)(env(), obj(), nullptr, frame, 0, JNI_FALSE), 0)
+      << "a frame arrives within the wait";
+}
+
+INSTANTIATE_TEST_SUITE_P(HostValues, WendrithExposureBelowRange, testing::Values(-100, -2147483647 - 1),
+                         [](const testing::TestParamInfo<jint>& info) {
+                           return info.param == -100 ? std::string("minus_100") : std::string("int_minimum");
+                         });
+
+// A camera that opens at a frame rate slower than its exposure needs, a frame every two seconds
+// while the wait for its 10 ms exposure is 520 ms: the rate follows the exposure at open, so that
+// frames arrive within the wait.
+TEST_F(WendrithFixture, AnOpenAtASlowFrameRateDeliversFramesWithinTheWait) {
+  arenaControlSetFrameIntervalMs(0.0);  // the camera's own frame period
+  arenaControlSetFloat(0, "AcquisitionFrameRate", 0.5, 0.1, 60.0);
+  ASSERT_EQ(W(libInitCam)(env(), obj(), 1), 0);
+  ASSERT_EQ(W(libInitCam)(env(), obj(), 0), 0);
+  EXPECT_EQ(W(libGetValue)(env(), obj(), 1), 10000) << "the camera's own exposure";
+  EXPECT_DOUBLE_EQ(floatOf(0, "ExposureTime"), 10000.0);
+  ASSERT_EQ(W(libStartAcquisition)(env(), obj()), 0);
+  jbyteArray frame = jvm.newByteArray(1440 * 1080);
+  EXPECT_EQ(W(libAcquireSingleFrame)(env(), obj(), nullptr, frame, 0, JNI_FALSE), 0);
+}
 
 }  // namespace
