@@ -212,27 +212,43 @@ jint startAcquisition(State& state, jint continuous, Prepare&& prepare, BeforeGr
   return kSuccess;
 }
 
+// A frame request that delivers nothing answers failure, and its reason replaces the error
+// text, so that the host asking why reads of this request and not of an older failure.
+constexpr const char* kNoFrameInTime = "No frame within 1500 ms";
+static_assert(kFrameWaitMs == 1500, "kNoFrameInTime names the frame wait");
+constexpr const char* kNoGrabResult = "No grab result to retrieve";
+constexpr const char* kFrameNotGrabbed = "Frame not grabbed: counted as lost";
+constexpr const char* kShortPayload = "Payload smaller than the frame array: counted as lost";
+constexpr const char* kFrameArrayNotPinned = "invalid memory";
+
+// Counts a frame as lost, with why in the error text.
+template <typename State>
+void countLostFrame(State& state, const char* reason) {
+  ++state.lostFrames;
+  setErrorText(state, reason);
+}
+
 // Copies one grabbed frame into the host's array, or counts it as lost. True when the array
 // holds the frame.
 template <typename State>
 bool copyFrameToArray(State& state, JNIEnv* env, jobject obj, const Pylon::GrabResult& result,
                       jbyteArray frame) {
   if (frame == nullptr) {  // nothing to pin: as a failed pin
-    ++state.lostFrames;
+    countLostFrame(state, kFrameArrayNotPinned);
     logMessage(env, obj, "invalid memory");
     return false;
   }
   const jsize length = env->GetArrayLength(frame);
   const size_t payload = result.GetPayloadSize();
   if (payload < static_cast<size_t>(length)) {
-    ++state.lostFrames;
+    countLostFrame(state, kShortPayload);
     logMessageWithValue(env, obj, "invalid payload size", static_cast<jint>(payload));
     logMessageWithValue(env, obj, "expected payload size", length);
     return false;
   }
   // A longer payload is cut to the array's length.
   if (!copyIntoFrameArray(env, frame, result.Buffer(), static_cast<size_t>(length))) {
-    ++state.lostFrames;
+    countLostFrame(state, kFrameArrayNotPinned);
     logMessage(env, obj, "invalid memory");
     return false;
   }
@@ -252,14 +268,20 @@ jint acquireFrame(State& state, JNIEnv* env, jobject obj, jbyteArray frame) {
     return kFailure;
   }
   if (state.continuousAcquisition == 0) state.camera.AcquisitionStart.Execute();
-  if (!state.streamGrabber.GetWaitObject().Wait(kFrameWaitMs)) return kFailure;  // no frame: not counted
+  if (!state.streamGrabber.GetWaitObject().Wait(kFrameWaitMs)) {  // no frame: not counted
+    setErrorText(state, kNoFrameInTime);
+    return kFailure;
+  }
   Pylon::GrabResult result;
-  if (!state.streamGrabber.RetrieveResult(result)) return kFailure;
+  if (!state.streamGrabber.RetrieveResult(result)) {
+    setErrorText(state, kNoGrabResult);
+    return kFailure;
+  }
   bool delivered = false;
   if (result.Status() == Pylon::Grabbed) {
     delivered = copyFrameToArray(state, env, obj, result, frame);
   } else {
-    ++state.lostFrames;
+    countLostFrame(state, kFrameNotGrabbed);
   }
   state.streamGrabber.QueueBuffer(result.Handle());
   return delivered ? kSuccess : kFailure;

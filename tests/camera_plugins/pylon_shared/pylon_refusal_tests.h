@@ -255,6 +255,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, AFrameRequestWithoutAGrab,
                                          NoGrab{"AfterAFailedStart", NoGrabAfter::FailedStart}),
                          [](const testing::TestParamInfo<NoGrab>& info) { return info.param.name; });
 
+// A frame request that delivers nothing, and what keeps the frame from the array.
+enum class NoFrame { TimeOut, SignalWithoutResult, NotGrabbed, ShortPayload, NoArray };
+
+struct Undelivered {
+  const char* name;
+  NoFrame cause;
+  const char* reason;  // what the error text says afterwards
+};
+
+class AFrameRequestThatDeliversNothing : public Refusals, public testing::WithParamInterface<Undelivered> {};
+
+TEST_P(AFrameRequestThatDeliversNothing, NamesItsOwnReasonInTheErrorText) {
+  const Undelivered& c = GetParam();
+  open();
+  ASSERT_EQ(0, clip(0, 0, 320, 240)) << error();
+  start(1);
+  ASSERT_EQ(3, clip(0, 0, 160, 120));  // an earlier failure, whose text must not stand for the frame's
+  if (c.cause == NoFrame::TimeOut) pylonControlSuspendFrames(1);
+  if (c.cause == NoFrame::SignalWithoutResult) pylonControlSignalWithoutResult(1);
+  if (c.cause == NoFrame::NotGrabbed) pylonControlScriptFrame(0, -1);
+  if (c.cause == NoFrame::ShortPayload) pylonControlScriptFrame(1, 320 * 240 - 1);
+  jbyteArray array = c.cause == NoFrame::NoArray ? nullptr : jvm.newByteArray(320 * 240, 7);
+  EXPECT_EQ(3, frameInto(array));
+  EXPECT_EQ(c.reason, error());
+  pylonControlSuspendFrames(0);
+  expectWholeFrame(320 * 240);
+  EXPECT_EQ(c.reason, error()) << "a delivered frame leaves the error text alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AFrameRequestThatDeliversNothing,
+    testing::Values(
+        Undelivered{"WaitTimesOut", NoFrame::TimeOut, "No frame within 1500 ms"},
+        Undelivered{"WaitSignalsWithoutAResult", NoFrame::SignalWithoutResult, "No grab result to retrieve"},
+        Undelivered{"ResultNotGrabbed", NoFrame::NotGrabbed, "Frame not grabbed: counted as lost"},
+        Undelivered{"PayloadShorterThanTheArray", NoFrame::ShortPayload,
+                    "Payload smaller than the frame array: counted as lost"},
+        Undelivered{"NoArrayToPin", NoFrame::NoArray, "invalid memory"}),
+    [](const testing::TestParamInfo<Undelivered>& info) { return info.param.name; });
+
 // A change of what the grab buffers were sized for, between two single frames.
 struct GeometryChange {
   const char* name;
