@@ -273,11 +273,12 @@ TEST_F(Oskerrin, FirstOpenLeavesGammaDisabledSoItsValueReadsZeroWithoutACameraRe
   EXPECT_EQ(O(libGetMax)(env(), obj(), 2), 400);
 }
 
-TEST_F(Oskerrin, SecondInitOfTheOpenCameraFindsGammaReadableAndKeepsItEnabled) {
+// Without a switch the open cannot turn gamma off: the camera keeps it as the probe found it.
+TEST_F(Oskerrin, SecondInitOfTheOpenCameraWithoutAGammaSwitchFindsGammaReadableAndKeepsItEnabled) {
+  spinControlRemoveNode(kMono, SPIN_MAP_CAMERA, "GammaEnabled");
   open(kMono);
   EXPECT_EQ(O(libInitCam)(env(), obj(), kMono), 0);
   EXPECT_TRUE(oskerrin.camera.gammaEnabled);
-  EXPECT_EQ(spinControlGetBoolean(kMono, SPIN_MAP_CAMERA, "GammaEnabled"), 0);  // the open switched it off
   EXPECT_EQ(O(libGetValue)(env(), obj(), 2), 80);
 }
 
@@ -1131,6 +1132,37 @@ INSTANTIATE_TEST_SUITE_P(
                         {"libInitCam: Init camera 0"},
                         {"IBoolean::SetValue GammaEnabled=0"},
                         {"IFloat::GetValue Gamma"}},
+        CameraStateCase{"ReopeningTheOpenCameraReadsGammaAsTheOpenSwitchedItOff",
+                        [](OskerrinCameraState& t) {
+                          t.open(kMono);
+                          ASSERT_EQ(O(libSetValue)(t.env(), t.obj(), 2, 150), 0);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), kMono), 0);
+                          EXPECT_EQ(spinControlGetBoolean(kMono, SPIN_MAP_CAMERA, "GammaEnabled"), 0);
+                          return O(libGetValue)(t.env(), t.obj(), 2);
+                        },
+                        0,
+                        {"libInitCam: Init camera 0"},
+                        {"Camera::DeInit cam=0", "Camera::Init cam=0", "IBoolean::SetValue GammaEnabled=0"},
+                        {}},
+        CameraStateCase{"CameraFoundAtTheOpenIndexAfterAnEnumerationHasGammaOffAsTheOpenLeftIt",
+                        [](OskerrinCameraState& t) {
+                          t.open(kMono);
+                          ASSERT_EQ(O(libSetValue)(t.env(), t.obj(), 2, 150), 0);
+                          spinControlClearCameras();
+                          spinControlAddCamera("Kestrel KX-U3-04S2M", 640, 480, "None");
+                          ASSERT_EQ(O(libNumberCams)(t.env(), t.obj()), 1);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), 0), 0);
+                          EXPECT_EQ(spinControlGetBoolean(0, SPIN_MAP_CAMERA, "GammaEnabled"), 0);
+                          return O(libGetValue)(t.env(), t.obj(), 2);
+                        },
+                        0,
+                        {"Sensor max Width and Height: 640 x 480"},
+                        {"IBoolean::SetValue GammaEnabled=0"},
+                        {}},
         CameraStateCase{"RefusedGammaSwitchOffLeavesGammaInForce",
                         [](OskerrinCameraState& t) {
                           t.open(kMono);
