@@ -943,26 +943,26 @@ INSTANTIATE_TEST_SUITE_P(
              "could not set video mode: 2"},
             {"IEnumeration::SetIntValue PixelFormat=Mono16", "IEnumeration::SetIntValue PixelFormat=Mono8"},
             {}},
-        CameraStateCase{
-            "VideoModeAskedAgainOfACameraThatARefusedChangeLeftThereDeliversItsFrames",
-            [](OskerrinCameraState& t) {
-              t.open(kMono);
-              ASSERT_EQ(O(libSetClip)(t.env(), t.obj(), 0, 0, 64, 32, JNI_FALSE), 0);
-              // The change fails at the region and the format cannot be put back either.
-              spinControlFailCall("IInteger::GetValue Width", "gone", 44, 1, 1);
-              spinControlFailCall("IEnumeration::SetIntValue PixelFormat=Mono8", "refused", 45, 0, 1);
-              ASSERT_EQ(O(libSetVideoMode)(t.env(), t.obj(), 2), 3);
-              ASSERT_EQ(enumValue(kMono, SPIN_MAP_CAMERA, "PixelFormat"), "Mono16");
-            },
-            [](OskerrinCameraState& t) -> double {
-              EXPECT_EQ(O(libSetVideoMode)(t.env(), t.obj(), 2), 0);
-              EXPECT_EQ(O(libStartAcquisition)(t.env(), t.obj()), 0);
-              return t.acquire(64 * 32 * 2);
-            },
-            0,
-            {"old mode: (0,0) [64x32] mode=1 bin=0"},
-            {"Camera::GetNextImage cam=0 timeout=520 stream=0"},
-            {"IEnumeration::SetIntValue PixelFormat"}},
+        CameraStateCase{"VideoModeAskedAgainOfACameraThatARefusedChangeLeftThereDeliversItsFrames",
+                        [](OskerrinCameraState& t) {
+                          t.open(kMono);
+                          ASSERT_EQ(O(libSetClip)(t.env(), t.obj(), 0, 0, 64, 32, JNI_FALSE), 0);
+                          // The change fails at the region and the format cannot be put back either.
+                          spinControlFailCall("IInteger::GetValue Width", "gone", 44, 1, 1);
+                          spinControlFailCall("IEnumeration::SetIntValue PixelFormat=Mono8", "refused", 45, 0,
+                                              1);
+                          ASSERT_EQ(O(libSetVideoMode)(t.env(), t.obj(), 2), 3);
+                          ASSERT_EQ(enumValue(kMono, SPIN_MAP_CAMERA, "PixelFormat"), "Mono16");
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libSetVideoMode)(t.env(), t.obj(), 2), 0);
+                          EXPECT_EQ(O(libStartAcquisition)(t.env(), t.obj()), 0);
+                          return t.acquire(64 * 32 * 2);
+                        },
+                        0,
+                        {"old mode: (0,0) [64x32] mode=1 bin=0"},
+                        {"Camera::GetNextImage cam=0 timeout=520 stream=0"},
+                        {"IEnumeration::SetIntValue PixelFormat"}},
         CameraStateCase{
             "ReopenThatCannotReadTheNewCameraKeepsTheHeldCameraAndItsTexts",
             [](OskerrinCameraState& t) {
