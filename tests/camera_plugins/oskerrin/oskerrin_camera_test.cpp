@@ -1075,6 +1075,23 @@ INSTANTIATE_TEST_SUITE_P(
             {"libInitCam 1", "libInitCam: Init camera 1", "Bayer pattern RG"},
             {"Camera::EndAcquisition cam=0", "Camera::DeInit cam=0", "Camera::Init cam=1"},
             {}},
+        CameraStateCase{
+            "ReopenThatCannotUnbinTheCameraReadsTheMaximaOfTheBinningInForce",
+            [](OskerrinCameraState& t) {
+              t.open(kMono);
+              ASSERT_EQ(O(libSetBinning)(t.env(), t.obj(), 2), 0);
+              // The open's 1x1 is refused: the camera stays at 2x2.
+              spinControlFailCall("IInteger::SetValue BinningHorizontal", "refused", 91, 0, 1);
+            },
+            [](OskerrinCameraState& t) -> double {
+              EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), kMono), 0);
+              EXPECT_EQ(O(libGetMaxHeight)(t.env(), t.obj()), 600);
+              return O(libGetMaxWidth)(t.env(), t.obj());
+            },
+            960,
+            {"Current max Width and Height: 960 x 600", "Sensor max Width and Height: 1920 x 1200"},
+            {"IInteger::GetValue WidthMax", "IInteger::GetValue HeightMax"},
+            {}},
         CameraStateCase{"LaterCameraAtTheSameIndexReadsItsOwnSensorSize",
                         [](OskerrinCameraState& t) {
                           t.open(kMono);
