@@ -268,7 +268,8 @@ PGRStatus PGROpenCamera(JNIEnv* env, jobject obj, cameraRecord& record) {
   PGRDisableAutoGain(env, obj, record);
   PGRDisableAutoExposure(env, obj, record);
   PGRDisableFramerateControl(env, obj, record);
-  DisableGamma(env, obj, record);
+  // Gamma switched off here is off whatever the record believed of the camera before.
+  if (DisableGamma(env, obj, record) == PGR_OK) record.gammaEnabled = 0;
   PGROnBoardColorControl(env, obj, record);
   PGRCheckLinkSpeed(env, obj, record);
   return PGR_OK;

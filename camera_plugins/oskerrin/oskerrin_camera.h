@@ -92,6 +92,7 @@ struct OskerrinState {
   int32_t maxSizeCacheWidth = -1;
   int32_t maxSizeCacheHeight = -1;
   char maxSizeCacheSerial[64] = {};  // the "DeviceSerialNumber" of the camera the sizes belong to
+  int64_t maxSizeCacheBinning = -1;  // horizontal x 1000 + vertical binning the sizes were read at
   int32_t binningMode = 0;
   int32_t pixelFormatIndex = 0;
   // The region the host was told, which every frame must have (0: not known).

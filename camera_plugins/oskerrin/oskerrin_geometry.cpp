@@ -39,6 +39,18 @@ void openedCameraSerial(char* serial, size_t capacity) {
   }
 }
 
+// The opened camera's binning as one key (horizontal x 1000 + vertical), -1 when it cannot be read.
+int64_t openedCameraBinningKey() {
+  try {
+    CIntegerPtr horizontal = cameraNodes().GetNode("BinningHorizontal");
+    CIntegerPtr vertical = cameraNodes().GetNode("BinningVertical");
+    if (!usableForReading(horizontal) || !usableForReading(vertical)) return -1;
+    return horizontal->GetValue(false, false) * 1000 + vertical->GetValue(false, false);
+  } catch (const Spinnaker::Exception&) {
+    return -1;  // only a cache key: without it the sizes are read from the camera
+  }
+}
+
 }  // namespace
 
 PixelFormatEnums pixelFormatOfIndex(int32_t pixelFormatIndex) {
@@ -297,12 +309,14 @@ PGRStatus PGRGetMaxWidthAndHeight(JNIEnv* env, jobject obj, const cameraRecord& 
   if (!isOpenedCamera(record)) return PGR_NOT_OPENED;
   // The cached sizes are those of one camera: another one found later at the same list index
   // has another serial number. A camera without a readable one is always read.
+  // The maxima are those of the binning in force: sizes read at another binning are read again.
   char serial[sizeof oskerrin.maxSizeCacheSerial] = {};
   openedCameraSerial(serial, sizeof serial);
+  const int64_t binning = openedCameraBinningKey();
   try {
-    if (serial[0] != '\0' && std::strcmp(serial, oskerrin.maxSizeCacheSerial) == 0 &&
-        oskerrin.maxSizeCacheIndex == oskerrin.openedIndex && oskerrin.maxSizeCacheWidth > 0 &&
-        oskerrin.maxSizeCacheHeight > 0) {
+    if (serial[0] != '\0' && std::strcmp(serial, oskerrin.maxSizeCacheSerial) == 0 && binning >= 0 &&
+        binning == oskerrin.maxSizeCacheBinning && oskerrin.maxSizeCacheIndex == oskerrin.openedIndex &&
+        oskerrin.maxSizeCacheWidth > 0 && oskerrin.maxSizeCacheHeight > 0) {
       *width = oskerrin.maxSizeCacheWidth;
       *height = oskerrin.maxSizeCacheHeight;
       return PGR_OK;
@@ -326,6 +340,7 @@ PGRStatus PGRGetMaxWidthAndHeight(JNIEnv* env, jobject obj, const cameraRecord& 
     oskerrin.maxSizeCacheWidth = w;
     oskerrin.maxSizeCacheHeight = h;
     std::memcpy(oskerrin.maxSizeCacheSerial, serial, sizeof serial);
+    oskerrin.maxSizeCacheBinning = binning;
     return PGR_OK;
   } catch (const Spinnaker::Exception& e) {
     logCaughtException(env, obj, e);

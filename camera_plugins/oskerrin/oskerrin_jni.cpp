@@ -300,6 +300,12 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetVideoMode(JNIEnv
   if (PGRGetROIFormat(env, obj, record(), &w, &h, &ox, &oy, &binningStatus, &format) != PGR_OK)
     return kFailure;
   logFormatted(env, obj, "old mode: (%d,%d) [%dx%d] mode=%d bin=%d", ox, oy, w, h, format, binningStatus);
+  // The camera already at the mode asked for: the frames have its format from now on, also when
+  // an earlier refused change left it there without the plug-in knowing.
+  const auto alreadyInForce = [format]() {
+    oskerrin.pixelFormatIndex = format;
+    return kSuccess;
+  };
   int32_t target = format;
   const cameraRecord& cam = record();
   if (cam.isColor && cam.bayerPattern != BAYER_NONE) {
@@ -323,15 +329,15 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetVideoMode(JNIEnv
         break;
     }
   } else if (mode == 2) {
-    if (format == 1) return kSuccess;
+    if (format == 1) return alreadyInForce();
     target = 1;
   } else if (mode == 0) {
-    if (format == 0) return kSuccess;
+    if (format == 0) return alreadyInForce();
     target = 0;
   }
   if (target == format) {
     logFormatted(env, obj, "libSetVideoMode: Mode unchanged");
-    return kSuccess;
+    return alreadyInForce();
   }
   logFormatted(env, obj, "requesting mode: %d", target);
   if (PGRSetROIFormat(env, obj, record(), w, h, ox, oy, target) != PGR_OK) {

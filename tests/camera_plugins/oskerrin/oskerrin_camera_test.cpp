@@ -273,11 +273,12 @@ TEST_F(Oskerrin, FirstOpenLeavesGammaDisabledSoItsValueReadsZeroWithoutACameraRe
   EXPECT_EQ(O(libGetMax)(env(), obj(), 2), 400);
 }
 
-TEST_F(Oskerrin, SecondInitOfTheOpenCameraFindsGammaReadableAndKeepsItEnabled) {
+// Without a switch the open cannot turn gamma off: the camera keeps it as the probe found it.
+TEST_F(Oskerrin, SecondInitOfTheOpenCameraWithoutAGammaSwitchFindsGammaReadableAndKeepsItEnabled) {
+  spinControlRemoveNode(kMono, SPIN_MAP_CAMERA, "GammaEnabled");
   open(kMono);
   EXPECT_EQ(O(libInitCam)(env(), obj(), kMono), 0);
   EXPECT_TRUE(oskerrin.camera.gammaEnabled);
-  EXPECT_EQ(spinControlGetBoolean(kMono, SPIN_MAP_CAMERA, "GammaEnabled"), 0);  // the open switched it off
   EXPECT_EQ(O(libGetValue)(env(), obj(), 2), 80);
 }
 
@@ -942,6 +943,26 @@ INSTANTIATE_TEST_SUITE_P(
              "could not set video mode: 2"},
             {"IEnumeration::SetIntValue PixelFormat=Mono16", "IEnumeration::SetIntValue PixelFormat=Mono8"},
             {}},
+        CameraStateCase{"VideoModeAskedAgainOfACameraThatARefusedChangeLeftThereDeliversItsFrames",
+                        [](OskerrinCameraState& t) {
+                          t.open(kMono);
+                          ASSERT_EQ(O(libSetClip)(t.env(), t.obj(), 0, 0, 64, 32, JNI_FALSE), 0);
+                          // The change fails at the region and the format cannot be put back either.
+                          spinControlFailCall("IInteger::GetValue Width", "gone", 44, 1, 1);
+                          spinControlFailCall("IEnumeration::SetIntValue PixelFormat=Mono8", "refused", 45, 0,
+                                              1);
+                          ASSERT_EQ(O(libSetVideoMode)(t.env(), t.obj(), 2), 3);
+                          ASSERT_EQ(enumValue(kMono, SPIN_MAP_CAMERA, "PixelFormat"), "Mono16");
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libSetVideoMode)(t.env(), t.obj(), 2), 0);
+                          EXPECT_EQ(O(libStartAcquisition)(t.env(), t.obj()), 0);
+                          return t.acquire(64 * 32 * 2);
+                        },
+                        0,
+                        {"old mode: (0,0) [64x32] mode=1 bin=0"},
+                        {"Camera::GetNextImage cam=0 timeout=520 stream=0"},
+                        {"IEnumeration::SetIntValue PixelFormat"}},
         CameraStateCase{
             "ReopenThatCannotReadTheNewCameraKeepsTheHeldCameraAndItsTexts",
             [](OskerrinCameraState& t) {
@@ -1054,6 +1075,23 @@ INSTANTIATE_TEST_SUITE_P(
             {"libInitCam 1", "libInitCam: Init camera 1", "Bayer pattern RG"},
             {"Camera::EndAcquisition cam=0", "Camera::DeInit cam=0", "Camera::Init cam=1"},
             {}},
+        CameraStateCase{
+            "ReopenThatCannotUnbinTheCameraReadsTheMaximaOfTheBinningInForce",
+            [](OskerrinCameraState& t) {
+              t.open(kMono);
+              ASSERT_EQ(O(libSetBinning)(t.env(), t.obj(), 2), 0);
+              // The open's 1x1 is refused: the camera stays at 2x2.
+              spinControlFailCall("IInteger::SetValue BinningHorizontal", "refused", 91, 0, 1);
+            },
+            [](OskerrinCameraState& t) -> double {
+              EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), kMono), 0);
+              EXPECT_EQ(O(libGetMaxHeight)(t.env(), t.obj()), 600);
+              return O(libGetMaxWidth)(t.env(), t.obj());
+            },
+            960,
+            {"Current max Width and Height: 960 x 600", "Sensor max Width and Height: 1920 x 1200"},
+            {"IInteger::GetValue WidthMax", "IInteger::GetValue HeightMax"},
+            {}},
         CameraStateCase{"LaterCameraAtTheSameIndexReadsItsOwnSensorSize",
                         [](OskerrinCameraState& t) {
                           t.open(kMono);
@@ -1131,6 +1169,37 @@ INSTANTIATE_TEST_SUITE_P(
                         {"libInitCam: Init camera 0"},
                         {"IBoolean::SetValue GammaEnabled=0"},
                         {"IFloat::GetValue Gamma"}},
+        CameraStateCase{"ReopeningTheOpenCameraReadsGammaAsTheOpenSwitchedItOff",
+                        [](OskerrinCameraState& t) {
+                          t.open(kMono);
+                          ASSERT_EQ(O(libSetValue)(t.env(), t.obj(), 2, 150), 0);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), kMono), 0);
+                          EXPECT_EQ(spinControlGetBoolean(kMono, SPIN_MAP_CAMERA, "GammaEnabled"), 0);
+                          return O(libGetValue)(t.env(), t.obj(), 2);
+                        },
+                        0,
+                        {"libInitCam: Init camera 0"},
+                        {"Camera::DeInit cam=0", "Camera::Init cam=0", "IBoolean::SetValue GammaEnabled=0"},
+                        {}},
+        CameraStateCase{"CameraFoundAtTheOpenIndexAfterAnEnumerationHasGammaOffAsTheOpenLeftIt",
+                        [](OskerrinCameraState& t) {
+                          t.open(kMono);
+                          ASSERT_EQ(O(libSetValue)(t.env(), t.obj(), 2, 150), 0);
+                          spinControlClearCameras();
+                          spinControlAddCamera("Kestrel KX-U3-04S2M", 640, 480, "None");
+                          ASSERT_EQ(O(libNumberCams)(t.env(), t.obj()), 1);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), 0), 0);
+                          EXPECT_EQ(spinControlGetBoolean(0, SPIN_MAP_CAMERA, "GammaEnabled"), 0);
+                          return O(libGetValue)(t.env(), t.obj(), 2);
+                        },
+                        0,
+                        {"Sensor max Width and Height: 640 x 480"},
+                        {"IBoolean::SetValue GammaEnabled=0"},
+                        {}},
         CameraStateCase{"RefusedGammaSwitchOffLeavesGammaInForce",
                         [](OskerrinCameraState& t) {
                           t.open(kMono);
