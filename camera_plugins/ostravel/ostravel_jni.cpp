@@ -23,6 +23,12 @@ bool failed(AltaircamResult result) {
   return result < 0;
 }
 
+// An exposure in microseconds as a Java int: one beyond it (about 36 minutes) reads as the most
+// the host can ask for, never as a negative exposure.
+jint exposureToJava(uint32_t us) {
+  return us > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<jint>(us);
+}
+
 jstring newString(JNIEnv* env, const char* text) {
   jstring str = env->NewStringUTF(text);
   if (str == nullptr) env->ExceptionClear();  // the host gets no string rather than an exception
@@ -69,8 +75,8 @@ bool readSdkRange(jint id, jint* minimum, jint* maximum) {
   }
   uint32_t lo = 0, hi = 0, def = 0;
   if (failed(Altaircam_get_ExpTimeRange(h, &lo, &hi, &def))) return false;
-  *minimum = static_cast<jint>(lo);
-  *maximum = static_cast<jint>(hi);
+  *minimum = exposureToJava(lo);
+  *maximum = exposureToJava(hi);
   return true;
 }
 
@@ -233,14 +239,16 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libInitCam(JNIEnv* en
   // A kept 16-bit mode must reach the new camera, which starts in 8 bits: otherwise it would fill
   // arrays sized for 16-bit samples only half.
   if (ostravel.sixteenBit && !sendSampleDepth(env, obj, true)) ostravel.sixteenBit = false;
+  // The wait follows this camera's exposure, and a white-balance change keeps its other entries;
+  // both are read before the buffer, since a camera refused for its buffer stays open and a later
+  // sample depth can give it one.
+  uint32_t exposureUs = 0;
+  if (!failed(Altaircam_get_ExpoTime(h, &exposureUs))) ostravel.frameTimeoutMs = frameTimeoutFor(exposureUs);
+  readWhiteBalance();
   if (!allocImageBuffer(env, obj)) {
     logMessage(env, obj, "Could not allocate image buffer");
     return kFailure;
   }
-  // The wait follows this camera's exposure, and a white-balance change keeps its other entries.
-  uint32_t exposureUs = 0;
-  if (!failed(Altaircam_get_ExpoTime(h, &exposureUs))) ostravel.frameTimeoutMs = frameTimeoutFor(exposureUs);
-  readWhiteBalance();
   const bool listed = index >= 0 && index < ostravel.deviceCount;
   if (listed) {
     convertDisplayName(ostravel.deviceList[index].displayName, ostravel.modelName, sizeof ostravel.modelName);
@@ -404,7 +412,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libGetValue(JNIEnv*, 
     }
     case 1: {
       uint32_t us = 0;
-      return failed(Altaircam_get_ExpoTime(h, &us)) ? 0 : static_cast<jint>(us);
+      return failed(Altaircam_get_ExpoTime(h, &us)) ? 0 : exposureToJava(us);
     }
     case 2: {
       int32_t gamma = 0;

@@ -10,11 +10,11 @@ namespace {
 
 const AltairControlCamera kDefaultCameras[] = {
     {L"Altair AS1280M", L"sim-as1280m-0001", ALTAIRCAM_FLAG_MONO | ALTAIRCAM_FLAG_ST4, 1280, 960, 3.75f,
-     3.75f, ALTAIRCAM_RAW_MONO, 12, 2, 0, 0},
+     3.75f, ALTAIRCAM_RAW_MONO, 12, 2, 0, 0, 0},
     {L"Altair AS1920C", L"sim-as1920c-0002",
      ALTAIRCAM_FLAG_USB30 | ALTAIRCAM_FLAG_ST4 | ALTAIRCAM_FLAG_GETTEMPERATURE |
          ALTAIRCAM_FLAG_PUTTEMPERATURE | ALTAIRCAM_FLAG_FAN,
-     1920, 1080, 2.9f, 2.9f, ALTAIRCAM_RAW_RGGB, 12, 3, 185, 0},
+     1920, 1080, 2.9f, 2.9f, ALTAIRCAM_RAW_RGGB, 12, 3, 185, 0, 0},
 };
 constexpr int32_t kDefaultCount = static_cast<int32_t>(sizeof kDefaultCameras / sizeof kDefaultCameras[0]);
 

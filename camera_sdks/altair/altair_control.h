@@ -21,6 +21,7 @@ typedef struct AltairControlCamera {
   int32_t maxSpeed;
   int16_t temperatureTenths; /* what Altaircam_get_Temperature reports, with ALTAIRCAM_FLAG_GETTEMPERATURE */
   uint32_t exposureUs;       /* the exposure in force when the camera is opened; 0: the default 10 ms */
+  uint32_t maxExposureUs;    /* the longest exposure the camera takes; 0: one minute */
 } AltairControlCamera;
 
 /* Back to the state at load: closes every open camera (ending its pull mode), the default camera

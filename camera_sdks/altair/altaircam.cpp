@@ -11,7 +11,7 @@ using altair::state;
 namespace {
 
 constexpr uint32_t kExposureMinUs = 100;
-constexpr uint32_t kExposureMaxUs = 60000000;  // one minute
+constexpr uint32_t kExposureMaxUs = 60000000;  // one minute, unless the camera's list entry says
 constexpr uint32_t kExposureDefaultUs = 10000;
 constexpr uint16_t kGainMin = 100, kGainMax = 1000, kGainDefault = 100;
 constexpr int32_t kGammaMin = 20, kGammaMax = 180;
@@ -73,6 +73,10 @@ AltaircamCamera* camera(HAltaircam h) {
   AltaircamCamera* c = camera(h);                             \
   if (c == nullptr) return ALTAIRCAM_E_INVALIDARG;            \
   std::unique_lock<std::mutex> lock(c->mutex)
+
+uint32_t longestExposureUs(const AltaircamCamera* c) {
+  return c->entry.config.maxExposureUs != 0 ? c->entry.config.maxExposureUs : kExposureMaxUs;
+}
 
 uint32_t frameIntervalUs(const AltaircamCamera* c) {
   const uint32_t fixed = state().frameIntervalMs.load();
@@ -211,8 +215,9 @@ HAltaircam Altaircam_OpenByIndex(uint32_t index) {
   }
   c->roiWidth = static_cast<uint32_t>(cfg.maxWidth);
   c->roiHeight = static_cast<uint32_t>(cfg.maxHeight);
-  c->exposureUs = cfg.exposureUs != 0 ? std::min(std::max(cfg.exposureUs, kExposureMinUs), kExposureMaxUs)
-                                      : kExposureDefaultUs;
+  c->exposureUs = cfg.exposureUs != 0
+                      ? std::min(std::max(cfg.exposureUs, kExposureMinUs), longestExposureUs(c))
+                      : kExposureDefaultUs;
   c->gain = kGainDefault;
   std::lock_guard<std::mutex> lock(state().mutex);
   state().open.push_back(c);
@@ -503,7 +508,7 @@ AltaircamResult Altaircam_get_ExpoTime(HAltaircam h, uint32_t* microseconds) {
 
 AltaircamResult Altaircam_put_ExpoTime(HAltaircam h, uint32_t microseconds) {
   ALTAIR_ENTER("Altaircam_put_ExpoTime", h, microseconds);
-  if (microseconds < kExposureMinUs || microseconds > kExposureMaxUs) return ALTAIRCAM_E_INVALIDARG;
+  if (microseconds < kExposureMinUs || microseconds > longestExposureUs(c)) return ALTAIRCAM_E_INVALIDARG;
   c->exposureUs = microseconds;
   pushEvent(c, ALTAIRCAM_EVENT_EXPOSURE);
   return ALTAIRCAM_S_OK;
@@ -513,7 +518,7 @@ AltaircamResult Altaircam_get_ExpTimeRange(HAltaircam h, uint32_t* minimum, uint
                                            uint32_t* deflt) {
   ALTAIR_ENTER("Altaircam_get_ExpTimeRange", h);
   if (minimum != nullptr) *minimum = kExposureMinUs;
-  if (maximum != nullptr) *maximum = kExposureMaxUs;
+  if (maximum != nullptr) *maximum = longestExposureUs(c);
   if (deflt != nullptr) *deflt = kExposureDefaultUs;
   return ALTAIRCAM_S_OK;
 }

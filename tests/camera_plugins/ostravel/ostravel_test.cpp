@@ -1382,4 +1382,53 @@ INSTANTIATE_TEST_SUITE_P(Ostravel, OstravelWholeSensorClip, ::testing::Values(fa
                            return info.param ? std::string("WithAnOffset") : std::string("AtTheOrigin");
                          });
 
+// A camera exposing longer than a Java int's microseconds (about 36 minutes): the host is told the
+// most it can ask for, never a negative exposure.
+struct ExposureBeyondJavaInt {
+  const char* what;
+  std::function<jint(FakeJvm&)> call;
+};
+
+class OstravelExposureBeyondJavaInt : public Ostravel,
+                                      public ::testing::WithParamInterface<ExposureBeyondJavaInt> {};
+
+TEST_P(OstravelExposureBeyondJavaInt, ReadsAsTheLargestJavaInt) {
+  AltairControlCamera cams[2];
+  altairControlDefaultCameras(cams, 2);
+  cams[kColour].maxExposureUs = 3600000000u;  // an hour
+  cams[kColour].exposureUs = 2500000000u;
+  altairControlSetCameras(cams, 2);
+  open(kColour);
+  EXPECT_EQ(GetParam().call(jvm), INT32_MAX);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ostravel, OstravelExposureBeyondJavaInt,
+    ::testing::Values(
+        ExposureBeyondJavaInt{"LongestExposure", [](FakeJvm& jvm) { return NATIVE(libGetMax, 1); }},
+        ExposureBeyondJavaInt{"ExposureInForce", [](FakeJvm& jvm) { return NATIVE(libGetValue, 1); }}),
+    [](const ::testing::TestParamInfo<ExposureBeyondJavaInt>& info) { return std::string(info.param.what); });
+
+// An open refused for its buffer leaves the camera open; once a sample depth it can hold gives it
+// a buffer, its frames flow, and their wait follows its exposure.
+TEST_F(Ostravel, OpenRefusedForItsBufferStillTakesTheCamerasFrameWait) {
+  open(kMono);
+  ASSERT_EQ(NATIVE(libSetVideoMode, 2), 0);
+  NATIVE(libCloseCam);
+  // 32768 x 32768 samples fit 32 bits at one byte each, not at two.
+  AltairControlCamera large = cameraWith(L"Large", ALTAIRCAM_FLAG_FAN);
+  large.maxWidth = 32768;
+  large.maxHeight = 32768;
+  large.exposureUs = 3000000;
+  altairControlSetCameras(&large, 1);
+  NATIVE(libNumberCams);
+  ASSERT_EQ(NATIVE(libInitCam, 0), 3);
+  ASSERT_EQ(NATIVE(libSetVideoMode, 0), 0);
+  ASSERT_EQ(NATIVE(libSetClip, 0, 0, 10, 5), 0);
+  ASSERT_EQ(NATIVE(libStartAcquisition), 0);
+  forget();
+  EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, jvm.newByteArray(50), 0, JNI_FALSE), 0);
+  EXPECT_EQ(sdkCalls("Altaircam_WaitImageV3"), std::vector<std::string>{"Altaircam_WaitImageV3 6000 0 8 0"});
+}
+
 }  // namespace
