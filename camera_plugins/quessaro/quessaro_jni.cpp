@@ -149,17 +149,21 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libCloseCam(JNIEnv*, j
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libSetClip(JNIEnv* env, jobject obj, jint x, jint y,
                                                                      jint width, jint height) {
-  // Size first, then position. A refused position writes the size in force back.
+  // Size first, then position. A refused position writes the region in force back: its size,
+  // then its start, which the camera may have moved to fit the new size in.
   int32_t oldWidth = 0;
   int32_t oldHeight = 0;
+  int32_t oldX = 0;
+  int32_t oldY = 0;
   const auto apply = [&] {
     if (POASetImageSize(quessaro.cameraId, width, height) != POA_OK) return Change::kRefused;
     if (POASetImageStartPos(quessaro.cameraId, x, y) == POA_OK) return Change::kTaken;
-    const bool restored = POASetImageSize(quessaro.cameraId, oldWidth, oldHeight) == POA_OK;
+    const bool restored = POASetImageSize(quessaro.cameraId, oldWidth, oldHeight) == POA_OK &&
+                          POASetImageStartPos(quessaro.cameraId, oldX, oldY) == POA_OK;
     return restored ? Change::kRefused : Change::kLeftChanged;
   };
-  const bool taken =
-      POAGetImageSize(quessaro.cameraId, &oldWidth, &oldHeight) == POA_OK && changeGeometry(apply);
+  const bool taken = POAGetImageSize(quessaro.cameraId, &oldWidth, &oldHeight) == POA_OK &&
+                     POAGetImageStartPos(quessaro.cameraId, &oldX, &oldY) == POA_OK && changeGeometry(apply);
   if (!taken) {
     logMessage(env, obj, "could not set clip");
     return kFailure;

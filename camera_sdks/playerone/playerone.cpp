@@ -464,6 +464,17 @@ POA_API POAStatus POAGetImageSize(int32_t cameraId, int32_t* width, int32_t* hei
   return finish(call, POA_OK);
 }
 
+POA_API POAStatus POAGetImageStartPos(int32_t cameraId, int32_t* x, int32_t* y) {
+  POA_BEGIN("POAGetImageStartPos", "id=%d", cameraId);
+  Camera* camera = nullptr;
+  const POAStatus status = ready(cameraId, &camera);
+  if (status != POA_OK) return finish(call, status);
+  if (x == nullptr || y == nullptr) return finish(call, POA_ERROR_NULL_POINTER);
+  *x = camera->startX;
+  *y = camera->startY;
+  return finish(call, POA_OK);
+}
+
 POA_API POAStatus POASetImageBin(int32_t cameraId, int32_t factor) {
   POA_BEGIN("POASetImageBin", "id=%d factor=%d", cameraId, factor);
   Camera* camera = nullptr;
