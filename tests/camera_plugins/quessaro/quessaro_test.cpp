@@ -603,6 +603,22 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"POAGetCameraState id=100", "POAStopExposure id=100",
                                    "POASetImageFormat id=100 format=0"},
                                   false},
+                    CaptureChange{"BinningAskedForAgainLetsTheCaptureRunOn",
+                                  0,
+                                  nullptr,
+                                  [](JNIEnv* e, jobject o) { return Q(libSetBinning)(e, o, 1); },
+                                  0,
+                                  {},
+                                  {"POASetImageBin id=100 factor=1"},
+                                  true},
+                    CaptureChange{"SampleDepthAskedForAgainLetsTheCaptureRunOn",
+                                  2,
+                                  nullptr,
+                                  [](JNIEnv* e, jobject o) { return Q(libSetVideoMode)(e, o, 2); },
+                                  0,
+                                  {},
+                                  {"POASetImageFormat id=100 format=1"},
+                                  true},
                     CaptureChange{"BinningWhoseCameraStateCannotBeReadIsRefused",
                                   0,
                                   "POAGetCameraState",
@@ -694,8 +710,8 @@ TEST_P(QuessaroVideoMode, OnlyModeTwoSelectsSixteenBitSamples) {
   ASSERT_EQ(Q(libSetClip)(env(), obj(), 0, 0, 16, 12), 0);
   forget();
   ASSERT_EQ(Q(libSetVideoMode)(env(), obj(), GetParam().mode), 0);
-  EXPECT_EQ(sdkJournal(), (Strings{"POAGetCameraState id=100",
-                                   "POASetImageFormat id=100 format=" + std::to_string(GetParam().format)}));
+  EXPECT_EQ(sdkCalls("POASetImageFormat"),
+            (Strings{"POASetImageFormat id=100 format=" + std::to_string(GetParam().format)}));
   ASSERT_EQ(Q(libStartAcquisition)(env(), obj()), 0);
   EXPECT_EQ(hostLog(jvm)[1], "buffer size: |" + std::to_string(GetParam().frameSize));
   EXPECT_EQ(acquire(jvm.newByteArray(static_cast<size_t>(GetParam().frameSize))), 0);
