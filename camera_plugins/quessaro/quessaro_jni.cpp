@@ -45,9 +45,11 @@ enum class Change {
 // change while the camera exposes would give frames that frameSize does not describe. So the
 // capture stops first, and the host's next start fixes frameSize; a refused change lets the
 // capture run on as before. When the camera's state cannot be read or its capture not stopped,
-// nothing is changed. True when the change was taken.
+// nothing is changed. A setting asked for again leaves the frames as they are, so the capture
+// runs on through it. True when the change was taken.
 template <typename Apply>
-bool changeGeometry(Apply apply) {
+bool changeGeometry(bool framesChange, Apply apply) {
+  if (!framesChange) return apply() == Change::kTaken;
   int32_t state = POA_STATE_CLOSED;
   if (POAGetCameraState(quessaro.cameraId, &state) != POA_OK) return false;
   const bool exposing = state == POA_STATE_EXPOSING;
@@ -149,17 +151,22 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libCloseCam(JNIEnv*, j
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libSetClip(JNIEnv* env, jobject obj, jint x, jint y,
                                                                      jint width, jint height) {
-  // Size first, then position. A refused position writes the size in force back.
+  // Size first, then position. A refused position writes the region in force back: its size,
+  // then its start, which the camera may have moved to fit the new size in.
   int32_t oldWidth = 0;
   int32_t oldHeight = 0;
+  int32_t oldX = 0;
+  int32_t oldY = 0;
   const auto apply = [&] {
     if (POASetImageSize(quessaro.cameraId, width, height) != POA_OK) return Change::kRefused;
     if (POASetImageStartPos(quessaro.cameraId, x, y) == POA_OK) return Change::kTaken;
-    const bool restored = POASetImageSize(quessaro.cameraId, oldWidth, oldHeight) == POA_OK;
+    const bool restored = POASetImageSize(quessaro.cameraId, oldWidth, oldHeight) == POA_OK &&
+                          POASetImageStartPos(quessaro.cameraId, oldX, oldY) == POA_OK;
     return restored ? Change::kRefused : Change::kLeftChanged;
   };
-  const bool taken =
-      POAGetImageSize(quessaro.cameraId, &oldWidth, &oldHeight) == POA_OK && changeGeometry(apply);
+  const bool taken = POAGetImageSize(quessaro.cameraId, &oldWidth, &oldHeight) == POA_OK &&
+                     POAGetImageStartPos(quessaro.cameraId, &oldX, &oldY) == POA_OK &&
+                     changeGeometry(true, apply);
   if (!taken) {
     logMessage(env, obj, "could not set clip");
     return kFailure;
@@ -170,7 +177,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libSetClip(JNIEnv* env
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libSetBinning(JNIEnv*, jobject, jint factor) {
   if (factor <= 0) return kFailure;  // binning divides the maximum size
   // A refused factor is not in force: the maxima and frame sizes keep following the camera.
-  if (!changeGeometry([&] { return sendBinning(factor) ? Change::kTaken : Change::kRefused; }))
+  if (!changeGeometry(factor != quessaro.binning,
+                      [&] { return sendBinning(factor) ? Change::kTaken : Change::kRefused; }))
     return kFailure;
   quessaro.binning = factor;
   return kSuccess;
@@ -210,7 +218,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libSetVideoMode(JNIEnv
   // Only mode 2 asks for 16-bit samples; every other mode gives 8-bit ones. A refused depth is
   // not in force: frameSize keeps describing the samples that the camera really sends.
   const bool sixteenBit = mode == 2;
-  if (!changeGeometry([&] { return sendSampleDepth(sixteenBit) ? Change::kTaken : Change::kRefused; })) {
+  if (!changeGeometry(sixteenBit != quessaro.sixteenBit,
+                      [&] { return sendSampleDepth(sixteenBit) ? Change::kTaken : Change::kRefused; })) {
     logMessage(env, obj, "could not set video mode");
     return kFailure;
   }

@@ -125,10 +125,12 @@ POA_API POAStatus POAInitCamera(int32_t cameraId);  // after opening: full frame
 POA_API POAStatus POACloseCamera(int32_t cameraId);
 POA_API POAStatus POAGetCameraState(int32_t cameraId, int32_t* state);
 
-// Region in binned pixels; the size is set first, then the start position.
+// Region in binned pixels; the size is set first, then the start position. A size that does not
+// fit at the start position in force moves the start back towards 0.
 POA_API POAStatus POASetImageSize(int32_t cameraId, int32_t width, int32_t height);
 POA_API POAStatus POASetImageStartPos(int32_t cameraId, int32_t x, int32_t y);
 POA_API POAStatus POAGetImageSize(int32_t cameraId, int32_t* width, int32_t* height);
+POA_API POAStatus POAGetImageStartPos(int32_t cameraId, int32_t* x, int32_t* y);
 POA_API POAStatus POASetImageBin(int32_t cameraId, int32_t factor);
 POA_API POAStatus POASetImageFormat(int32_t cameraId, int32_t format);
 

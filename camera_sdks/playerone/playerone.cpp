@@ -341,6 +341,18 @@ void fitRegion(Camera& camera) {
   camera.startY = std::max(0, std::min(camera.startY, maxH - camera.height));
 }
 
+// Two figures of a ready camera's region (size or start) into the caller's outputs.
+POAStatus finishRegionRead(uint64_t call, int32_t cameraId, int32_t Camera::*first, int32_t* firstOut,
+                           int32_t Camera::*second, int32_t* secondOut) {
+  Camera* camera = nullptr;
+  const POAStatus status = ready(cameraId, &camera);
+  if (status != POA_OK) return finish(call, status);
+  if (firstOut == nullptr || secondOut == nullptr) return finish(call, POA_ERROR_NULL_POINTER);
+  *firstOut = camera->*first;
+  *secondOut = camera->*second;
+  return finish(call, POA_OK);
+}
+
 #define POA_BEGIN(name, ...)                               \
   std::lock_guard<std::mutex> guard(lock);                 \
   ensureDefaults();                                        \
@@ -455,13 +467,12 @@ POA_API POAStatus POASetImageStartPos(int32_t cameraId, int32_t x, int32_t y) {
 
 POA_API POAStatus POAGetImageSize(int32_t cameraId, int32_t* width, int32_t* height) {
   POA_BEGIN("POAGetImageSize", "id=%d", cameraId);
-  Camera* camera = nullptr;
-  const POAStatus status = ready(cameraId, &camera);
-  if (status != POA_OK) return finish(call, status);
-  if (width == nullptr || height == nullptr) return finish(call, POA_ERROR_NULL_POINTER);
-  *width = camera->width;
-  *height = camera->height;
-  return finish(call, POA_OK);
+  return finishRegionRead(call, cameraId, &Camera::width, width, &Camera::height, height);
+}
+
+POA_API POAStatus POAGetImageStartPos(int32_t cameraId, int32_t* x, int32_t* y) {
+  POA_BEGIN("POAGetImageStartPos", "id=%d", cameraId);
+  return finishRegionRead(call, cameraId, &Camera::startX, x, &Camera::startY, y);
 }
 
 POA_API POAStatus POASetImageBin(int32_t cameraId, int32_t factor) {

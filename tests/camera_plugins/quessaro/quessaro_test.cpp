@@ -447,8 +447,8 @@ INSTANTIATE_TEST_SUITE_P(Lists, QuessaroMaxBinning,
 TEST_F(Quessaro, SetClipSetsSizeThenPositionAndLeavesAStoppedCameraStopped) {
   open();
   ASSERT_EQ(Q(libSetClip)(env(), obj(), 10, 20, 320, 240), 0);
-  const Strings expected = {"POAGetImageSize id=100", "POAGetCameraState id=100",
-                            "POASetImageSize id=100 width=320 height=240",
+  const Strings expected = {"POAGetImageSize id=100", "POAGetImageStartPos id=100",
+                            "POAGetCameraState id=100", "POASetImageSize id=100 width=320 height=240",
                             "POASetImageStartPos id=100 x=10 y=20"};
   EXPECT_EQ(sdkJournal(), expected);
   EXPECT_EQ(Q(libGetWidth)(env(), obj()), 320);
@@ -465,7 +465,10 @@ TEST_F(Quessaro, SetClipThatTheSdkRefusesLeavesThePositionAlone) {
 TEST_F(Quessaro, SetClipWhileCapturingStopsTheCaptureAndFramesNeedANewStart) {
   startWith(16, 12, 0);
   ASSERT_EQ(Q(libSetClip)(env(), obj(), 0, 0, 32, 24), 0);
-  const Strings expected = {"POAGetImageSize id=100", "POAGetCameraState id=100", "POAStopExposure id=100",
+  const Strings expected = {"POAGetImageSize id=100",
+                            "POAGetImageStartPos id=100",
+                            "POAGetCameraState id=100",
+                            "POAStopExposure id=100",
                             "POASetImageSize id=100 width=32 height=24",
                             "POASetImageStartPos id=100 x=0 y=0"};
   EXPECT_EQ(sdkJournal(), expected) << "stopped, and not started again";
@@ -481,19 +484,45 @@ TEST_F(Quessaro, SetClipWhileCapturingStopsTheCaptureAndFramesNeedANewStart) {
   EXPECT_EQ(acquire(newSize), 0);
 }
 
-TEST_F(Quessaro, SetClipAtAPositionThatTheSdkRefusesAnswers3WithTheRegionAsBefore) {
+// A region at a start position that the camera refuses answers 3 and leaves the region as it was,
+// also where the camera had moved the start to fit the new size in before it refused.
+struct RefusedPosition {
+  const char* what;
+  std::vector<int32_t> before;  // x, y, width, height in force
+  std::vector<int32_t> asked;
+};
+
+void PrintTo(const RefusedPosition& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class QuessaroRefusedPosition : public Quessaro, public testing::WithParamInterface<RefusedPosition> {};
+
+TEST_P(QuessaroRefusedPosition, Answers3WithTheRegionAsBefore) {
+  const RefusedPosition& c = GetParam();
   open();
-  ASSERT_EQ(Q(libSetClip)(env(), obj(), 8, 4, 16, 12), 0);
+  ASSERT_EQ(Q(libSetClip)(env(), obj(), c.before[0], c.before[1], c.before[2], c.before[3]), 0);
   forget();
-  EXPECT_EQ(Q(libSetClip)(env(), obj(), 1930, 0, 100, 48), 3) << "1930 + 100 is past the 1936 pixels";
+  EXPECT_EQ(Q(libSetClip)(env(), obj(), c.asked[0], c.asked[1], c.asked[2], c.asked[3]), 3);
   EXPECT_EQ(hostLog(jvm), Strings{"could not set clip"});
-  EXPECT_EQ(sdkCalls("POASetImageSize"), (Strings{"POASetImageSize id=100 width=100 height=48",
-                                                  "POASetImageSize id=100 width=16 height=12"}))
+  EXPECT_EQ(sdkCalls("POASetImageSize"),
+            (Strings{"POASetImageSize id=100 width=" + std::to_string(c.asked[2]) +
+                         " height=" + std::to_string(c.asked[3]),
+                     "POASetImageSize id=100 width=" + std::to_string(c.before[2]) +
+                         " height=" + std::to_string(c.before[3])}))
       << "the size written is written back";
   int32_t x = -1, y = -1, width = -1, height = -1;
   ASSERT_EQ(poaControlImageRegion(100, &x, &y, &width, &height), 0);
-  EXPECT_EQ((std::vector<int32_t>{x, y, width, height}), (std::vector<int32_t>{8, 4, 16, 12}));
+  EXPECT_EQ((std::vector<int32_t>{x, y, width, height}), c.before);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Regions, QuessaroRefusedPosition,
+    testing::Values(
+        RefusedPosition{"PastTheRightEdge", {8, 4, 16, 12}, {1930, 0, 100, 48}},
+        RefusedPosition{"WhoseSizeMadeTheCameraMoveTheStartIn", {1800, 0, 100, 48}, {1900, 0, 500, 48}},
+        RefusedPosition{"BelowTheBottomEdgeAfterTheStartWasMovedUp", {0, 1000, 64, 96}, {0, 1090, 64, 200}}),
+    [](const testing::TestParamInfo<RefusedPosition>& info) { return std::string(info.param.what); });
 
 // A change of the frame's geometry while capture runs (camera 0 at 8, 4, 16 x 12): taken, it stops
 // the capture, whose frames then wait for a start that fixes frameSize; refused, it leaves the
@@ -546,8 +575,8 @@ TEST_P(QuessaroChangeDuringCapture, NeverLeavesFramesThatTheFrameSizeDoesNotDesc
   }
 }
 
-const Strings kStateSizeStop = {"POAGetImageSize id=100", "POAGetCameraState id=100",
-                                "POAStopExposure id=100"};
+const Strings kStateSizeStop = {"POAGetImageSize id=100", "POAGetImageStartPos id=100",
+                                "POAGetCameraState id=100", "POAStopExposure id=100"};
 
 Strings then(Strings first, const Strings& more) {
   first.insert(first.end(), more.begin(), more.end());
@@ -556,90 +585,131 @@ Strings then(Strings first, const Strings& more) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, QuessaroChangeDuringCapture,
-    testing::Values(CaptureChange{"BinningTakenStopsTheCapture",
-                                  0,
-                                  nullptr,
-                                  [](JNIEnv* e, jobject o) { return Q(libSetBinning)(e, o, 2); },
-                                  0,
-                                  {},
-                                  {"POAGetCameraState id=100", "POAStopExposure id=100",
-                                   "POASetImageBin id=100 factor=2"},
-                                  false},
-                    CaptureChange{"EightBitModeTakenStopsASixteenBitCapture",
-                                  2,
-                                  nullptr,
-                                  [](JNIEnv* e, jobject o) { return Q(libSetVideoMode)(e, o, 0); },
-                                  0,
-                                  {},
-                                  {"POAGetCameraState id=100", "POAStopExposure id=100",
-                                   "POASetImageFormat id=100 format=0"},
-                                  false},
-                    CaptureChange{"BinningWhoseCameraStateCannotBeReadIsRefused",
-                                  0,
-                                  "POAGetCameraState",
-                                  [](JNIEnv* e, jobject o) { return Q(libSetBinning)(e, o, 2); },
-                                  3,
-                                  {},
-                                  {"POAGetCameraState id=100"},
-                                  true},
-                    CaptureChange{"VideoModeWhoseStopIsRefusedIsRefused",
-                                  2,
-                                  "POAStopExposure",
-                                  [](JNIEnv* e, jobject o) { return Q(libSetVideoMode)(e, o, 0); },
-                                  3,
-                                  {"could not set video mode"},
-                                  {"POAGetCameraState id=100", "POAStopExposure id=100"},
-                                  true},
-                    CaptureChange{"ClipWhoseCameraStateCannotBeReadIsRefused",
-                                  0,
-                                  "POAGetCameraState",
-                                  [](JNIEnv* e, jobject o) { return Q(libSetClip)(e, o, 0, 0, 8, 6); },
-                                  3,
-                                  {"could not set clip"},
-                                  {"POAGetImageSize id=100", "POAGetCameraState id=100"},
-                                  true},
-                    CaptureChange{"ClipWhoseStopIsRefusedIsRefused",
-                                  0,
-                                  "POAStopExposure",
-                                  [](JNIEnv* e, jobject o) { return Q(libSetClip)(e, o, 0, 0, 8, 6); },
-                                  3,
-                                  {"could not set clip"},
-                                  kStateSizeStop,
-                                  true},
-                    CaptureChange{"ClipOfARefusedSizeLetsTheCaptureRunOn",
-                                  0,
-                                  nullptr,
-                                  [](JNIEnv* e, jobject o) { return Q(libSetClip)(e, o, 0, 0, 100000, 48); },
-                                  3,
-                                  {"could not set clip"},
-                                  then(kStateSizeStop, {"POASetImageSize id=100 width=100000 height=48",
-                                                        "POAStartExposure id=100 single=0"}),
-                                  true},
-                    CaptureChange{"ClipAtARefusedPositionWritesTheSizeBackAndLetsTheCaptureRunOn",
-                                  0,
-                                  nullptr,
-                                  [](JNIEnv* e, jobject o) { return Q(libSetClip)(e, o, 1930, 0, 100, 48); },
-                                  3,
-                                  {"could not set clip"},
-                                  then(kStateSizeStop, {"POASetImageSize id=100 width=100 height=48",
-                                                        "POASetImageStartPos id=100 x=1930 y=0",
-                                                        "POASetImageSize id=100 width=16 height=12",
-                                                        "POAStartExposure id=100 single=0"}),
-                                  true},
-                    CaptureChange{"ClipWhoseSizeCannotBeWrittenBackLeavesTheCaptureStopped",
-                                  0,
-                                  nullptr,
-                                  [](JNIEnv* e, jobject o) {
-                                    poaControlFailCall("POASetImageSize", POA_ERROR_OPERATION_FAILED, 1,
-                                                       1);  // the second
-                                    return Q(libSetClip)(e, o, 1930, 0, 100, 48);
-                                  },
-                                  3,
-                                  {"could not set clip"},
-                                  then(kStateSizeStop, {"POASetImageSize id=100 width=100 height=48",
-                                                        "POASetImageStartPos id=100 x=1930 y=0",
-                                                        "POASetImageSize id=100 width=16 height=12"}),
-                                  false}),
+    testing::Values(
+        CaptureChange{
+            "BinningTakenStopsTheCapture",
+            0,
+            nullptr,
+            [](JNIEnv* e, jobject o) { return Q(libSetBinning)(e, o, 2); },
+            0,
+            {},
+            {"POAGetCameraState id=100", "POAStopExposure id=100", "POASetImageBin id=100 factor=2"},
+            false},
+        CaptureChange{
+            "EightBitModeTakenStopsASixteenBitCapture",
+            2,
+            nullptr,
+            [](JNIEnv* e, jobject o) { return Q(libSetVideoMode)(e, o, 0); },
+            0,
+            {},
+            {"POAGetCameraState id=100", "POAStopExposure id=100", "POASetImageFormat id=100 format=0"},
+            false},
+        CaptureChange{"BinningAskedForAgainLetsTheCaptureRunOn",
+                      0,
+                      nullptr,
+                      [](JNIEnv* e, jobject o) { return Q(libSetBinning)(e, o, 1); },
+                      0,
+                      {},
+                      {"POASetImageBin id=100 factor=1"},
+                      true},
+        CaptureChange{"SampleDepthAskedForAgainLetsTheCaptureRunOn",
+                      2,
+                      nullptr,
+                      [](JNIEnv* e, jobject o) { return Q(libSetVideoMode)(e, o, 2); },
+                      0,
+                      {},
+                      {"POASetImageFormat id=100 format=1"},
+                      true},
+        CaptureChange{"BinningWhoseCameraStateCannotBeReadIsRefused",
+                      0,
+                      "POAGetCameraState",
+                      [](JNIEnv* e, jobject o) { return Q(libSetBinning)(e, o, 2); },
+                      3,
+                      {},
+                      {"POAGetCameraState id=100"},
+                      true},
+        CaptureChange{"VideoModeWhoseStopIsRefusedIsRefused",
+                      2,
+                      "POAStopExposure",
+                      [](JNIEnv* e, jobject o) { return Q(libSetVideoMode)(e, o, 0); },
+                      3,
+                      {"could not set video mode"},
+                      {"POAGetCameraState id=100", "POAStopExposure id=100"},
+                      true},
+        CaptureChange{"ClipWhoseCameraStateCannotBeReadIsRefused",
+                      0,
+                      "POAGetCameraState",
+                      [](JNIEnv* e, jobject o) { return Q(libSetClip)(e, o, 0, 0, 8, 6); },
+                      3,
+                      {"could not set clip"},
+                      {"POAGetImageSize id=100", "POAGetImageStartPos id=100", "POAGetCameraState id=100"},
+                      true},
+        CaptureChange{"ClipWhoseStartCannotBeReadIsRefused",
+                      0,
+                      "POAGetImageStartPos",
+                      [](JNIEnv* e, jobject o) { return Q(libSetClip)(e, o, 0, 0, 8, 6); },
+                      3,
+                      {"could not set clip"},
+                      {"POAGetImageSize id=100", "POAGetImageStartPos id=100"},
+                      true},
+        CaptureChange{"ClipWhoseStopIsRefusedIsRefused",
+                      0,
+                      "POAStopExposure",
+                      [](JNIEnv* e, jobject o) { return Q(libSetClip)(e, o, 0, 0, 8, 6); },
+                      3,
+                      {"could not set clip"},
+                      kStateSizeStop,
+                      true},
+        CaptureChange{"ClipOfARefusedSizeLetsTheCaptureRunOn",
+                      0,
+                      nullptr,
+                      [](JNIEnv* e, jobject o) { return Q(libSetClip)(e, o, 0, 0, 100000, 48); },
+                      3,
+                      {"could not set clip"},
+                      then(kStateSizeStop, {"POASetImageSize id=100 width=100000 height=48",
+                                            "POAStartExposure id=100 single=0"}),
+                      true},
+        CaptureChange{
+            "ClipAtARefusedPositionWritesTheSizeBackAndLetsTheCaptureRunOn",
+            0,
+            nullptr,
+            [](JNIEnv* e, jobject o) { return Q(libSetClip)(e, o, 1930, 0, 100, 48); },
+            3,
+            {"could not set clip"},
+            then(kStateSizeStop,
+                 {"POASetImageSize id=100 width=100 height=48", "POASetImageStartPos id=100 x=1930 y=0",
+                  "POASetImageSize id=100 width=16 height=12", "POASetImageStartPos id=100 x=8 y=4",
+                  "POAStartExposure id=100 single=0"}),
+            true},
+        CaptureChange{"ClipWhoseSizeCannotBeWrittenBackLeavesTheCaptureStopped",
+                      0,
+                      nullptr,
+                      [](JNIEnv* e, jobject o) {
+                        poaControlFailCall("POASetImageSize", POA_ERROR_OPERATION_FAILED, 1,
+                                           1);  // the second
+                        return Q(libSetClip)(e, o, 1930, 0, 100, 48);
+                      },
+                      3,
+                      {"could not set clip"},
+                      then(kStateSizeStop, {"POASetImageSize id=100 width=100 height=48",
+                                            "POASetImageStartPos id=100 x=1930 y=0",
+                                            "POASetImageSize id=100 width=16 height=12"}),
+                      false},
+        CaptureChange{
+            "ClipWhoseStartCannotBeWrittenBackLeavesTheCaptureStopped",
+            0,
+            nullptr,
+            [](JNIEnv* e, jobject o) {
+              poaControlFailCall("POASetImageStartPos", POA_ERROR_OPERATION_FAILED, 1,
+                                 1);  // the second
+              return Q(libSetClip)(e, o, 1930, 0, 100, 48);
+            },
+            3,
+            {"could not set clip"},
+            then(kStateSizeStop,
+                 {"POASetImageSize id=100 width=100 height=48", "POASetImageStartPos id=100 x=1930 y=0",
+                  "POASetImageSize id=100 width=16 height=12", "POASetImageStartPos id=100 x=8 y=4"}),
+            false}),
     [](const testing::TestParamInfo<CaptureChange>& info) { return std::string(info.param.what); });
 
 struct ModeCase {
@@ -655,8 +725,8 @@ TEST_P(QuessaroVideoMode, OnlyModeTwoSelectsSixteenBitSamples) {
   ASSERT_EQ(Q(libSetClip)(env(), obj(), 0, 0, 16, 12), 0);
   forget();
   ASSERT_EQ(Q(libSetVideoMode)(env(), obj(), GetParam().mode), 0);
-  EXPECT_EQ(sdkJournal(), (Strings{"POAGetCameraState id=100",
-                                   "POASetImageFormat id=100 format=" + std::to_string(GetParam().format)}));
+  EXPECT_EQ(sdkCalls("POASetImageFormat"),
+            (Strings{"POASetImageFormat id=100 format=" + std::to_string(GetParam().format)}));
   ASSERT_EQ(Q(libStartAcquisition)(env(), obj()), 0);
   EXPECT_EQ(hostLog(jvm)[1], "buffer size: |" + std::to_string(GetParam().frameSize));
   EXPECT_EQ(acquire(jvm.newByteArray(static_cast<size_t>(GetParam().frameSize))), 0);
