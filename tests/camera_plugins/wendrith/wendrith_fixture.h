@@ -31,6 +31,25 @@ inline int sdkIndexOf(const std::string& prefix) {
   return plugintest::indexOf(sdkJournal(), prefix);
 }
 
+// A feature's value as the stand-in's camera has it now; a feature it lacks fails the test.
+inline std::string enumOf(int32_t camera, const char* name) {
+  char text[64] = {0};
+  EXPECT_EQ(arenaControlGetEnumeration(camera, name, text, sizeof text), 0) << name;
+  return text;
+}
+
+inline double floatOf(int32_t camera, const char* name) {
+  double value = -1.0;
+  EXPECT_EQ(arenaControlGetFloat(camera, name, &value), 0) << name;
+  return value;
+}
+
+inline int64_t integerOf(int32_t camera, const char* name) {
+  int64_t value = -1;
+  EXPECT_EQ(arenaControlGetInteger(camera, name, &value), 0) << name;
+  return value;
+}
+
 // The host's log lines; Wendrith sends only logFromNative(String): a line from another overload
 // carries "|value" and so never equals the text a test expects.
 using plugintest::hostLog;

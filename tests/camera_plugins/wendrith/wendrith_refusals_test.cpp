@@ -26,24 +26,6 @@ std::string missingInOrder(const Strings& entries, const Strings& expected) {
   return next < expected.size() ? expected[next] : "";
 }
 
-int64_t integerOf(int32_t camera, const char* name) {
-  int64_t value = -1;
-  EXPECT_EQ(arenaControlGetInteger(camera, name, &value), 0) << name;
-  return value;
-}
-
-std::string enumOf(int32_t camera, const char* name) {
-  char text[64] = {0};
-  EXPECT_EQ(arenaControlGetEnumeration(camera, name, text, sizeof text), 0) << name;
-  return text;
-}
-
-double floatOf(int32_t camera, const char* name) {
-  double value = -1.0;
-  EXPECT_EQ(arenaControlGetFloat(camera, name, &value), 0) << name;
-  return value;
-}
-
 using WendrithDeviceList = WendrithFixture;
 
 TEST_F(WendrithDeviceList, AFailedUpdateIsReadAfreshAtTheNextCall) {

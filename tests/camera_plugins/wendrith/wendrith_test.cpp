@@ -11,24 +11,6 @@
 
 namespace {
 
-std::string enumOf(int32_t camera, const char* name) {
-  char text[64] = {0};
-  EXPECT_EQ(arenaControlGetEnumeration(camera, name, text, sizeof text), 0) << name;
-  return text;
-}
-
-double floatOf(int32_t camera, const char* name) {
-  double value = -1.0;
-  EXPECT_EQ(arenaControlGetFloat(camera, name, &value), 0) << name;
-  return value;
-}
-
-int64_t integerOf(int32_t camera, const char* name) {
-  int64_t value = -1;
-  EXPECT_EQ(arenaControlGetInteger(camera, name, &value), 0) << name;
-  return value;
-}
-
 int32_t booleanOf(int32_t camera, const char* name) {
   int32_t value = -1;
   EXPECT_EQ(arenaControlGetBoolean(camera, name, &value), 0) << name;
