@@ -183,13 +183,15 @@ void startGrabbing(State& state, int64_t payloadSize, jint continuous) {
 
 // Stops the acquisition, discards what the grabber still holds and releases the grab buffers.
 // A refused AcquisitionStop does not keep the grab, and its buffers, held: cancel, deregistration
-// and finish go on, and the refusal is reported after them. Whatever is refused, the grab serves
-// no more frames; what is left of it the next start, stop or close ends.
+// and finish go on, and the refusal is reported after them unless stopRefusalFails is false.
+// Whatever is refused, the grab serves no more frames; what is left of it the next start, stop or
+// close ends.
 template <typename State>
-void stopAcquisition(State& state) {
+void stopAcquisition(State& state, bool stopRefusalFails = true) {
   if (state.grabStage == GrabStage::Running) state.grabStage = GrabStage::Prepared;
   FirstFailure failure;
-  failure.attempt([&] { state.camera.AcquisitionStop.Execute(); });
+  FirstFailure stopRefusal;
+  (stopRefusalFails ? failure : stopRefusal).attempt([&] { state.camera.AcquisitionStop.Execute(); });
   failure.attempt([&] { endGrab(state); });
   freeGrabBuffers(state);
   failure.rethrow();
@@ -197,13 +199,15 @@ void stopAcquisition(State& state) {
 
 // A start in continuous or single-frame mode: refused, before anything is written, while a grab
 // serves frames; a grab left over by a failed start or a refused stop is ended first, as a
-// prepared grabber takes neither new limits nor a second PrepareGrab. prepare is the trigger
+// prepared grabber takes neither new limits nor a second PrepareGrab. Only the end of that grab
+// must work: its AcquisitionStop is sent for a camera that a refused stop left acquiring, and a
+// camera that refuses it (one not acquiring may) still starts. prepare is the trigger
 // set-up, beforeGrab what is set on the stream grabber beyond its buffer limits. The mode is
 // kept once the grab serves frames.
 template <typename State, typename Prepare, typename BeforeGrab>
 jint startAcquisition(State& state, jint continuous, Prepare&& prepare, BeforeGrab&& beforeGrab) {
   if (refusedWhileAcquiring(state)) return kFailure;
-  if (state.grabStage == GrabStage::Prepared) stopAcquisition(state);
+  if (state.grabStage == GrabStage::Prepared) stopAcquisition(state, false);
   prepare();
   const int64_t payloadSize = configureAcquisition(state, continuous);
   beforeGrab();

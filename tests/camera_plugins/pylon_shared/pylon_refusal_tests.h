@@ -99,6 +99,39 @@ TEST_F(Refusals, AStopWhoseAcquisitionStopIsRefusedStillReleasesTheBuffers) {
   EXPECT_EQ(1u, sdkCalls("FinishGrab").size());
 }
 
+// A grab left over by a failed start or a refused cancel, which the next start ends; there the
+// camera, not acquiring, refuses the AcquisitionStop sent ahead of the end.
+enum class LeftOverBy { FailedStart, RefusedCancel };
+
+struct LeftOver {
+  const char* name;
+  LeftOverBy by;
+};
+
+class AGrabLeftOver : public Refusals, public testing::WithParamInterface<LeftOver> {};
+
+TEST_P(AGrabLeftOver, IsEndedByTheNextStartWhateverItsAcquisitionStopMeets) {
+  open();
+  ASSERT_EQ(0, clip(0, 0, 320, 240)) << error();
+  if (GetParam().by == LeftOverBy::FailedStart) {
+    pylonControlFailCall("RegisterBuffer", 0, "no room", 4, 1);
+    ASSERT_EQ(3, RefusalPlugin::startAcquisition(env(), obj(), 1));
+  } else {
+    start(1);
+    pylonControlFailCall("CancelGrab", 0, "cancel refused", 0, 1);
+    RefusalPlugin::stopAcquisition(env(), obj());
+  }
+  pylonControlFailCall("AcquisitionStop.Execute", 0, "stop refused", 0, 1);
+  EXPECT_EQ(0, RefusalPlugin::startAcquisition(env(), obj(), 1)) << error();
+  EXPECT_EQ(10, pylonControlRegisteredBuffers(kCam));
+  expectWholeFrame(320 * 240);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AGrabLeftOver,
+                         testing::Values(LeftOver{"ByAFailedStart", LeftOverBy::FailedStart},
+                                         LeftOver{"ByARefusedCancel", LeftOverBy::RefusedCancel}),
+                         [](const testing::TestParamInfo<LeftOver>& info) { return info.param.name; });
+
 // A region the camera refuses part-way, with or without an acquisition running.
 struct RefusedClip {
   const char* name;
