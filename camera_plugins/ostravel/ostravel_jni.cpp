@@ -157,7 +157,9 @@ bool fitsSetterType(jint id, jint value) {
     case 1:
       return value >= 0;
     case 11:
-      return value >= INT16_MIN && value <= INT16_MAX;
+      // Tenths of a degree, signed; the host may also give the target's 16-bit pattern (65436
+      // for -10.0 degrees), which is only its low 16 bits.
+      return value >= INT16_MIN && value <= UINT16_MAX;
     default:
       return true;
   }
@@ -485,7 +487,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libSetValue(JNIEnv*, 
       result = Altaircam_put_Speed(h, static_cast<uint16_t>(value));
       break;
     case 11:
-      result = Altaircam_put_Temperature(h, static_cast<int16_t>(value));
+      result = Altaircam_put_Temperature(h, static_cast<int16_t>(static_cast<uint16_t>(value)));
       break;
   }
   return failed(result) ? kFailure : kSuccess;
@@ -494,8 +496,9 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libSetValue(JNIEnv*, 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libPulseGuide(JNIEnv*, jobject, jint direction,
                                                                          jint durationMs) {
   if (!cameraOpen()) return kFailure;
-  // A negative length would reach the SDK as a pulse of weeks, a negative direction as another one.
-  if (direction < 0 || durationMs < 0) return kFailure;
+  // A negative length would reach the SDK as a pulse of weeks; a direction beyond the host's four
+  // would reach it as another command (4 ends the running pulse) and answer success for no pulse.
+  if (direction < 0 || direction > 3 || durationMs < 0) return kFailure;
   // The SDK times the pulse itself.
   return Altaircam_ST4PlusGuide(ostravel.cameraHandle, static_cast<uint32_t>(direction),
                                 static_cast<uint32_t>(durationMs));

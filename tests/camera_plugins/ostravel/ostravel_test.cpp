@@ -836,9 +836,11 @@ TEST_F(Ostravel, SixteenBitPropertiesPassTheirValueAndReadUnsigned) {
   EXPECT_EQ(NATIVE(libSetValue, 6, 2), 0);
   EXPECT_EQ(NATIVE(libGetValue, 6), 2);
   EXPECT_EQ(NATIVE(libSetValue, 11, -50), 0) << "tenths of a degree, signed";
-  EXPECT_EQ(sdkJournal(), (std::vector<std::string>{"Altaircam_put_ExpoAGain 250", "Altaircam_get_ExpoAGain",
-                                                    "Altaircam_put_Speed 2", "Altaircam_get_Speed",
-                                                    "Altaircam_put_Temperature -50"}));
+  EXPECT_EQ(NATIVE(libSetValue, 11, 65436), 0) << "the 16-bit pattern of -100";
+  EXPECT_EQ(sdkJournal(),
+            (std::vector<std::string>{"Altaircam_put_ExpoAGain 250", "Altaircam_get_ExpoAGain",
+                                      "Altaircam_put_Speed 2", "Altaircam_get_Speed",
+                                      "Altaircam_put_Temperature -50", "Altaircam_put_Temperature -100"}));
 }
 
 TEST_F(Ostravel, ValuesCrossUnscaledAndRefusedSettersGiveThreeWithoutLine) {
@@ -949,9 +951,10 @@ TEST_F(Ostravel, GuidePulseGoesToSdkUnchangedAndSdkTimesIt) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000))
       << "the plug-in does not sleep";
   EXPECT_EQ(altairControlPulseDirection(), 2);
-  EXPECT_EQ(NATIVE(libPulseGuide, 7, 10), ALTAIRCAM_E_INVALIDARG) << "the SDK's result unchanged";
+  altairControlFailCall("Altaircam_ST4PlusGuide", ALTAIRCAM_E_FAIL, 1);
+  EXPECT_EQ(NATIVE(libPulseGuide, 3, 10), ALTAIRCAM_E_FAIL) << "the SDK's result unchanged";
   EXPECT_EQ(sdkJournal(),
-            (std::vector<std::string>{"Altaircam_ST4PlusGuide 2 8000", "Altaircam_ST4PlusGuide 7 10"}));
+            (std::vector<std::string>{"Altaircam_ST4PlusGuide 2 8000", "Altaircam_ST4PlusGuide 3 10"}));
 }
 
 TEST_F(Ostravel, FixedTexts) {
@@ -1257,18 +1260,34 @@ TEST_F(Ostravel, FailedOpenReportsNothingOfTheEarlierCamera) {
   EXPECT_EQ(NATIVE(libIsColorCam), JNI_FALSE) << "the flags of the mono camera's record";
 }
 
-class OstravelNegativePulse : public Ostravel, public ::testing::WithParamInterface<jint> {};
+// A pulse the host's four directions and a length cannot describe reaches no SDK call: a negative
+// length would be weeks long, and direction 4 is the SDK's command that ends the running pulse.
+struct PulseOutsideTheHostsRange {
+  const char* what;
+  jint direction;
+  jint durationMs;
+};
 
-TEST_P(OstravelNegativePulse, IsRefusedWithoutReachingTheSdk) {
-  open(kMono);
-  EXPECT_EQ(NATIVE(libPulseGuide, 0, GetParam()), 3);
+class OstravelPulseOutsideTheHostsRange : public Ostravel,
+                                          public ::testing::WithParamInterface<PulseOutsideTheHostsRange> {};
+
+TEST_P(OstravelPulseOutsideTheHostsRange, IsRefusedWithoutReachingTheSdkAndLeavesTheRunningPulse) {
+  open(kColour);
+  ASSERT_EQ(NATIVE(libPulseGuide, 1, 8000), 0);
+  forget();
+  EXPECT_EQ(NATIVE(libPulseGuide, GetParam().direction, GetParam().durationMs), 3);
   EXPECT_TRUE(sdkCalls("Altaircam_ST4PlusGuide").empty());
-  EXPECT_EQ(altairControlPulseDirection(), -1) << "no pulse runs";
+  EXPECT_EQ(altairControlPulseDirection(), 1) << "the running pulse goes on";
 }
 
-INSTANTIATE_TEST_SUITE_P(Ostravel, OstravelNegativePulse, ::testing::Values(-1, INT32_MIN),
-                         [](const ::testing::TestParamInfo<jint>& info) {
-                           return info.param == -1 ? std::string("MinusOne") : std::string("Lowest");
+INSTANTIATE_TEST_SUITE_P(Ostravel, OstravelPulseOutsideTheHostsRange,
+                         ::testing::Values(PulseOutsideTheHostsRange{"LengthMinusOne", 0, -1},
+                                           PulseOutsideTheHostsRange{"LowestLength", 0, INT32_MIN},
+                                           PulseOutsideTheHostsRange{"DirectionFour", 4, 100},
+                                           PulseOutsideTheHostsRange{"DirectionFive", 5, 100},
+                                           PulseOutsideTheHostsRange{"HighestDirection", INT32_MAX, 100}),
+                         [](const ::testing::TestParamInfo<PulseOutsideTheHostsRange>& info) {
+                           return std::string(info.param.what);
                          });
 
 // A host value that the SDK's parameter cannot hold would reach the camera as another value (a
