@@ -15,12 +15,14 @@ constexpr int32_t kFrameTimeoutUntilExposureMs = 1000;
 
 // Process-wide, as the host expects: one camera per plug-in, whichever Java object calls.
 struct QuessaroState {
-  POACameraProperties cameraProperties{};  // of the last libInitCam, kept after a failed open
+  POACameraProperties cameraProperties{};  // of the last libInitCam that read them, kept after a
+                                           // failed open
   int32_t cameraId = 0;                    // handed to every SDK call that takes a camera
   bool cameraHeld = false;                 // cameraId is open in the SDK until closed
   int32_t binning = 1;                     // the factor the camera took last; kept across opens
   bool sixteenBit = false;                 // the camera took 16-bit samples last; kept across opens
-  int32_t frameSize = 0;                   // bytes per frame, fixed by each start that reads the size
+  int32_t frameSize = 0;                   // bytes per frame: 0 after an open until a start reads
+                                           // the size
   std::unique_ptr<uint8_t[]> imageBuffer;  // frames never pass through it; none: frames are refused
   int32_t frameTimeoutMs = kFrameTimeoutUntilExposureMs;  // how long POAGetImageData may wait,
                                                           // from the exposure the camera took
@@ -40,10 +42,11 @@ bool mapControlToConfig(jint propertyId, POAConfig* config);
 bool findConfigAttributes(POAConfig config, POAConfigAttributes* attributes);
 
 // Fixes frameSize from the current region and sample depth and remakes imageBuffer; logs what it
-// does. False when the size cannot be read or the block could not be made: both stay as they were.
+// does. False when the size cannot be read, no Java array could have it or the block could not
+// be made: both stay as they were.
 bool allocImageBuffer(JNIEnv* env, jobject obj);
 
-// The frame time-out after the exposure was set: 60000 ms with automatic exposure, otherwise
+// The frame time-out for the exposure in force: 60000 ms with automatic exposure, otherwise
 // about twice the exposure plus half a second, but never below 0.
 int32_t frameTimeoutFor(jint exposureUs, bool automatic);
 

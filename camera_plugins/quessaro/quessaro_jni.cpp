@@ -61,12 +61,14 @@ bool changeGeometry(bool framesChange, Apply apply) {
 
 // A camera still held is let go as libStopAcquisition and libCloseCam would: once its id is
 // replaced, the host has no way left to stop it. False when it cannot be closed; it stays held,
-// and a capture it ran goes on as before the open was asked for.
+// and a capture it ran goes on as before the open was asked for. A capture that cannot be seen
+// is not stopped but left for the close to end, so that a refused close cannot leave it stopped.
 bool releaseHeldCamera() {
   if (!quessaro.cameraHeld) return true;
   int32_t state = POA_STATE_CLOSED;
-  const bool exposing = POAGetCameraState(quessaro.cameraId, &state) == POA_OK && state == POA_STATE_EXPOSING;
-  POAStopExposure(quessaro.cameraId);
+  const bool stateKnown = POAGetCameraState(quessaro.cameraId, &state) == POA_OK;
+  const bool exposing = stateKnown && state == POA_STATE_EXPOSING;
+  if (stateKnown) POAStopExposure(quessaro.cameraId);
   if (POACloseCamera(quessaro.cameraId) != POA_OK) {
     if (exposing) POAStartExposure(quessaro.cameraId, 0);
     return false;

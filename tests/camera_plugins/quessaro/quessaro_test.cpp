@@ -278,6 +278,7 @@ struct OpenWhileHeld {
   int32_t earlierState;  // camera 0's state afterwards
   int32_t heldId;        // the camera that libCloseCam then closes
   std::string model;
+  const char* alsoFailing = nullptr;  // a second SDK function that refuses once
 };
 
 void PrintTo(const OpenWhileHeld& c, std::ostream* os) {
@@ -290,6 +291,7 @@ TEST_P(QuessaroOpenWhileHeld, ReleasesTheHeldCameraBeforeTheNewOneIsOpened) {
   const OpenWhileHeld& c = GetParam();
   startWith(16, 12, 0);
   if (c.failing != nullptr) poaControlFailCall(c.failing, POA_ERROR_OPERATION_FAILED, 0, 1);
+  if (c.alsoFailing != nullptr) poaControlFailCall(c.alsoFailing, POA_ERROR_OPERATION_FAILED, 0, 1);
   EXPECT_EQ(Q(libInitCam)(env(), obj(), 1), c.result);
   Strings calls = {"POAGetCameraProperties index=1"};
   calls.insert(calls.end(), c.calls.begin(), c.calls.end());
@@ -345,7 +347,26 @@ INSTANTIATE_TEST_SUITE_P(
                        "POAStartExposure id=100 single=0"},
                       POA_STATE_EXPOSING,
                       100,
-                      "Halley-M"}),
+                      "Halley-M"},
+        // Whether it exposes is not known, so its capture is left for the close to end.
+        OpenWhileHeld{"HeldCameraOfUnknownStateThatCannotBeClosedCapturesOn",
+                      "POAGetCameraState",
+                      3,
+                      {"could not init camera"},
+                      {"POAGetCameraState id=100", "POACloseCamera id=100"},
+                      POA_STATE_EXPOSING,
+                      100,
+                      "Halley-M",
+                      "POACloseCamera"},
+        OpenWhileHeld{"HeldCameraOfUnknownStateIsClosedWithItsCapture",
+                      "POAGetCameraState",
+                      0,
+                      {},
+                      {"POAGetCameraState id=100", "POACloseCamera id=100", "POAOpenCamera id=101",
+                       "POAInitCamera id=101", "POAGetConfig id=101 config=0"},
+                      POA_STATE_CLOSED,
+                      101,
+                      "Encke-C"}),
     [](const testing::TestParamInfo<OpenWhileHeld>& info) { return std::string(info.param.what); });
 
 TEST_F(Quessaro, OpenForgetsTheFrameSizeAndWaitOfTheEarlierCamera) {
