@@ -2,6 +2,7 @@
 #include "wendrith_camera.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #ifndef _WIN32
 #include <strings.h>
@@ -90,6 +91,10 @@ int32_t deviceNodeMap(const ArenaCameraState* record, acNodeMap* nodeMap) {
   *nodeMap = nullptr;
   if (record->device == nullptr) return kStatusInvalidHandle;
   return acDeviceGetNodeMap(record->device, nodeMap);
+}
+
+const char* failureText(int32_t status) {
+  return status == kStatusInvalidHandle ? "no camera is open" : arenaErrorText();
 }
 
 const char* arenaErrorText() {
@@ -279,6 +284,17 @@ int32_t readRegion(JNIEnv* env, jobject obj, ArenaCameraState* record, int64_t* 
   return AC_ERR_SUCCESS;
 }
 
+// The feature that ArenaSetIntegerNode last refused by itself as not writable, or null: nothing
+// failed in the SDK then, so its last error text is an earlier failure's.
+const char* notWritableFeature = nullptr;
+
+// The reason for a refused region write, into text.
+const char* regionRefusalText(char (&text)[96]) {
+  if (notWritableFeature == nullptr) return arenaErrorText();
+  std::snprintf(text, sizeof text, "%s node not writable", notWritableFeature);
+  return text;
+}
+
 // One axis of the region: offset and size written in the order that keeps the region inside the
 // sensor (a smaller offset first, a larger one after the size); an unchanged size is not written.
 int32_t setRegionAxis(acNodeMap nodeMap, const char* offsetName, int64_t offset, int64_t currentOffset,
@@ -323,7 +339,7 @@ int32_t ArenaSetROIFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, in
   int32_t status =
       readRegion(env, obj, record, &currentWidth, &currentHeight, &currentX, &currentY, &binningStatus, true);
   if (status != AC_ERR_SUCCESS) {
-    logFormatted(env, obj, "ArenaSetROIFormat: ArenaGetROIFormat failed: %s", arenaErrorText());
+    logFormatted(env, obj, "ArenaSetROIFormat: ArenaGetROIFormat failed: %s", failureText(status));
     return status;
   }
   acNodeMap nodeMap = nullptr;
@@ -331,17 +347,19 @@ int32_t ArenaSetROIFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, in
   if (status != AC_ERR_SUCCESS) return status;
 
   // A refused write puts back what was written before it: the camera keeps the region in force.
+  char reason[96];
+  notWritableFeature = nullptr;
   status = setRegionAxis(nodeMap, "OffsetX", x, currentX, "Width", width, currentWidth);
   if (status != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "ArenaSetROIFormat: Cannot set ROI x=%d w=%d: %s", static_cast<int>(x),
-                 static_cast<int>(width), arenaErrorText());
+                 static_cast<int>(width), regionRefusalText(reason));
     restoreRegion(record, currentWidth, currentHeight, currentX, currentY);
     return status;
   }
   status = setRegionAxis(nodeMap, "OffsetY", y, currentY, "Height", height, currentHeight);
   if (status != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "ArenaSetROIFormat: Cannot set ROI y=%d h=%d: %s", static_cast<int>(y),
-                 static_cast<int>(height), arenaErrorText());
+                 static_cast<int>(height), regionRefusalText(reason));
     restoreRegion(record, currentWidth, currentHeight, currentX, currentY);
     return status;
   }
@@ -469,7 +487,10 @@ int32_t ArenaSetIntegerNode(acNodeMap nodeMap, const char* name, int64_t value) 
   AC_ACCESS_MODE mode = AC_ACCESS_MODE_NI;
   int32_t status = acNodeMapGetNodeAndAccessMode(nodeMap, name, &node, &mode);
   if (status != AC_ERR_SUCCESS) return status;
-  if (mode != AC_ACCESS_MODE_WO && mode != AC_ACCESS_MODE_RW) return kStatusGenericError;
+  if (mode != AC_ACCESS_MODE_WO && mode != AC_ACCESS_MODE_RW) {
+    notWritableFeature = name;
+    return kStatusGenericError;
+  }
   int64_t minimum = 0;
   int64_t maximum = 0;
   int64_t increment = 1;
@@ -478,15 +499,17 @@ int32_t ArenaSetIntegerNode(acNodeMap nodeMap, const char* name, int64_t value) 
   if ((status = acIntegerGetInc(node, &increment)) != AC_ERR_SUCCESS) return status;
   // A feature without a usable increment takes every value of its range.
   if (increment < 1) increment = 1;
-  int64_t written = value;
-  if (value >= minimum) {
-    // Unsigned difference: a value far above a negative minimum must not overflow.
+  // Down onto the grid from the minimum, for a value not below it. Unsigned difference: a value far
+  // above a negative minimum must not overflow.
+  const auto ontoGrid = [&](int64_t from) {
     const uint64_t steps =
-        (static_cast<uint64_t>(value) - static_cast<uint64_t>(minimum)) / static_cast<uint64_t>(increment);
-    written = static_cast<int64_t>(static_cast<uint64_t>(minimum) + steps * static_cast<uint64_t>(increment));
-  }
-  if (written < minimum) written = minimum;
-  if (written > maximum) written = maximum;
+        (static_cast<uint64_t>(from) - static_cast<uint64_t>(minimum)) / static_cast<uint64_t>(increment);
+    return static_cast<int64_t>(static_cast<uint64_t>(minimum) + steps * static_cast<uint64_t>(increment));
+  };
+  int64_t written = value >= minimum ? ontoGrid(value) : minimum;
+  // A maximum off the grid (a width that follows its offset, for one) is a value the feature
+  // refuses: the largest value on the grid is the one written.
+  if (written > maximum) written = maximum >= minimum ? ontoGrid(maximum) : maximum;
   return acIntegerSetValue(node, written);
 }
 

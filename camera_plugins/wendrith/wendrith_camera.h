@@ -64,6 +64,9 @@ constexpr int32_t kImageMono16 = 6;
 
 // The SDK's text of its last failure, fetched afresh into lastErrorMessage.
 const char* arenaErrorText();
+// The reason to log for a failed status: the SDK's text, but for kStatusInvalidHandle, which the
+// plug-in gives without asking the SDK, the missing camera.
+const char* failureText(int32_t status);
 
 // System and device list.
 int32_t ArenaInit(JNIEnv* env, jobject obj);

@@ -16,7 +16,7 @@ int printable(uint64_t size) {
 int32_t ArenaStartAcquisition(JNIEnv* env, jobject obj, ArenaCameraState* record) {
   if (record->streaming == 1) return AC_ERR_SUCCESS;
   if (record->device == nullptr) {
-    logFormatted(env, obj, "Start Acquisition failed: %s\n", "no camera is open");
+    logFormatted(env, obj, "Start Acquisition failed: %s\n", failureText(kStatusInvalidHandle));
     return kStatusInvalidHandle;
   }
   const int32_t status = acDeviceStartStreamNumBuffersAndFlags(record->device, 16, 0);

@@ -41,16 +41,17 @@ uint64_t timesBytes(uint64_t pixels, uint64_t bytes) {
 }  // namespace
 
 uint64_t deliveredBytes(const FrameView& frame) {
-  const uint64_t pixels = pixelsOf(frame);
-  if (frame.pixelFormat == AC_PFNC_Mono10p) return pixels == kNoSize ? kNoSize : pixels / 4 * 4;
-  if (frame.pixelFormat == AC_PFNC_Mono12p) return pixels == kNoSize ? kNoSize : pixels / 2 * 4;
+  if (frame.pixelFormat == AC_PFNC_Mono10p || frame.pixelFormat == AC_PFNC_Mono12p) return arrayBytes(frame);
   return frame.filledSize;
 }
 
 uint64_t sourceBytes(const FrameView& frame) {
   const uint64_t pixels = pixelsOf(frame);
-  if (frame.pixelFormat == AC_PFNC_Mono10p) return pixels == kNoSize ? kNoSize : pixels / 4 * 5;
-  if (frame.pixelFormat == AC_PFNC_Mono12p) return pixels == kNoSize ? kNoSize : pixels / 2 * 3;
+  // The pixels after the last whole group or pair take the bytes their bits reach into.
+  if (frame.pixelFormat == AC_PFNC_Mono10p)
+    return pixels == kNoSize ? kNoSize : pixels / 4 * 5 + (pixels % 4 * 10 + 7) / 8;
+  if (frame.pixelFormat == AC_PFNC_Mono12p)
+    return pixels == kNoSize ? kNoSize : pixels / 2 * 3 + (pixels % 2 * 12 + 7) / 8;
   if (copiedAsDelivered(frame.pixelFormat)) return timesBytes(pixels, bytesPerPixel(frame.pixelFormat));
   return frame.filledSize;
 }
@@ -67,6 +68,20 @@ void unpackMono10pPlain(const uint8_t* source, uint8_t* destination, uint64_t gr
     uint8_t* d = destination + 4 * g;
     for (int k = 0; k < 4; ++k) d[k] = static_cast<uint8_t>((group >> (10 * k + 2)) & 0xFF);
   }
+}
+
+void unpackMono10pTail(const uint8_t* source, uint8_t* destination, uint64_t pixels) {
+  uint64_t bits = 0;
+  const uint64_t bytes = (pixels * 10 + 7) / 8;
+  for (uint64_t b = bytes; b > 0; --b) bits = (bits << 8) | source[b - 1];
+  for (uint64_t k = 0; k < pixels; ++k) destination[k] = static_cast<uint8_t>((bits >> (10 * k + 2)) & 0xFF);
+}
+
+void unpackMono12pTail(const uint8_t* source, uint8_t* destination, uint64_t pixels) {
+  if (pixels == 0) return;
+  const uint16_t word = static_cast<uint16_t>((source[0] << 4) | ((source[1] & 0x0F) << 12));
+  destination[0] = static_cast<uint8_t>(word & 0xFF);
+  destination[1] = static_cast<uint8_t>(word >> 8);
 }
 
 void unpackMono12pPlain(const uint8_t* source, uint8_t* destination, uint64_t pairs) {
@@ -235,8 +250,10 @@ DeliveryResult deliverFrame(const FrameView& frame, uint8_t* destination, uint64
   const uint64_t pixels = pixelsOf(frame);
   if (frame.pixelFormat == AC_PFNC_Mono10p) {
     unpackMono10p(frame.data, destination, pixels / 4);
+    unpackMono10pTail(frame.data + pixels / 4 * 5, destination + pixels / 4 * 4, pixels % 4);
   } else if (frame.pixelFormat == AC_PFNC_Mono12p) {
     unpackMono12p(frame.data, destination, pixels / 2);
+    unpackMono12pTail(frame.data + pixels / 2 * 3, destination + pixels / 2 * 4, pixels % 2);
   } else {
     std::memcpy(destination, frame.data, static_cast<size_t>(needed));
   }

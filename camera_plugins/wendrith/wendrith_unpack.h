@@ -23,13 +23,13 @@ enum DeliveryResult : int32_t {
 };
 
 // Bytes the frame occupies in the array once delivered: the filled size for the formats copied as
-// they come, one byte per pixel of whole groups of four for Mono10p, two bytes per pixel of whole
-// pairs for Mono12p. UINT64_MAX when the pixel count does not fit 64 bits.
+// they come, one byte per pixel for Mono10p, two for Mono12p, the pixels after the last whole
+// group or pair included. UINT64_MAX when the pixel count does not fit 64 bits.
 uint64_t deliveredBytes(const FrameView& frame);
 
-// Bytes of data that the frame's pixels need: those of the whole groups (Mono10p) or pairs
-// (Mono12p), width x height x bytes per pixel for the formats copied as they come, the filled
-// size for every other format.
+// Bytes of data that the frame's pixels need: every packed pixel's bits rounded up to whole bytes
+// (Mono10p, Mono12p), width x height x bytes per pixel for the formats copied as they come, the
+// filled size for every other format.
 uint64_t sourceBytes(const FrameView& frame);
 
 // Bytes that the frame's pixels stand for in the array: one per pixel for Mono8 and Mono10p, two
@@ -48,6 +48,11 @@ void unpackMono10p(const uint8_t* source, uint8_t* destination, uint64_t groups)
 // pairs of 3 bytes, two 12-bit pixels each, to two little-endian 16-bit words per pair with the
 // pixel in the upper 12 bits. Reads no byte past 3 x pairs, writes none past 4 x pairs.
 void unpackMono12p(const uint8_t* source, uint8_t* destination, uint64_t pairs);
+
+// The pixels after the last whole group (0 to 3, Mono10p) or pair (0 or 1, Mono12p), from the
+// bytes their bits reach into: (pixels x 10 + 7) / 8 or (pixels x 12 + 7) / 8 of them.
+void unpackMono10pTail(const uint8_t* source, uint8_t* destination, uint64_t pixels);
+void unpackMono12pTail(const uint8_t* source, uint8_t* destination, uint64_t pixels);
 
 // The same, a pixel group at a time: the reference that the vector forms above must match.
 void unpackMono10pPlain(const uint8_t* source, uint8_t* destination, uint64_t groups);

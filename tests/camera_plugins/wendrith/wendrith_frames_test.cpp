@@ -439,14 +439,60 @@ TEST_F(WendrithFrames, Mono10pFrameOfFourByTwoKeepsTheUpperEightBitsOfEachPixel)
   }
 }
 
-TEST_F(WendrithFrames, Mono10pFrameOfFiveByOneLeavesTheFifthPixelUnwritten) {
-  const uint8_t packed[7] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x03};
-  arenaControlScriptFrame(5, 1, AC_PFNC_Mono10p, packed, sizeof packed, -1, 0);
-  jbyteArray array = jvm.newByteArray(5, 0x11);
-  ASSERT_EQ(acquire(array), 0);
-  const std::vector<jbyte> expected = {-1, -1, -1, -1, 0x11};
-  EXPECT_EQ(jvm.bytes(array), expected);
+// Pixels after the last whole group or pair: a frame that answers 0 fills every one of them.
+struct PartialGroupCase {
+  const char* what;
+  int32_t width;
+  uint64_t format;
+  std::vector<uint8_t> packed;
+  std::vector<jbyte> expected;
+};
+
+void PrintTo(const PartialGroupCase& c, std::ostream* os) {
+  *os << c.what;
 }
+
+class WendrithPartialGroup : public WendrithFrames, public testing::WithParamInterface<PartialGroupCase> {};
+
+TEST_P(WendrithPartialGroup, IsUnpackedFromTheBytesItsBitsReachInto) {
+  const PartialGroupCase& c = GetParam();
+  arenaControlScriptFrame(c.width, 1, c.format, c.packed.data(), c.packed.size(), -1, 0);
+  jbyteArray array = jvm.newByteArray(c.expected.size(), 0x11);
+  ASSERT_EQ(acquire(array), 0);
+  EXPECT_EQ(jvm.bytes(array), c.expected);
+  // Without the bytes of the last pixels the frame is short of its data, and refused.
+  forget();
+  arenaControlScriptFrame(c.width, 1, c.format, c.packed.data(), c.packed.size() - 1, -1, 0);
+  jbyteArray refused = jvm.newByteArray(c.expected.size(), 0x11);
+  EXPECT_EQ(acquire(refused), 3);
+  EXPECT_EQ(jvm.bytes(refused), std::vector<jbyte>(c.expected.size(), 0x11));
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, WendrithPartialGroup,
+                         testing::Values(PartialGroupCase{"mono10p five pixels",
+                                                          5,
+                                                          AC_PFNC_Mono10p,
+                                                          {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x03},
+                                                          {-1, -1, -1, -1, -1}},
+                                         // Pixels 4 to 6 are 0x004, 0x3FC and 0x200: bits 40 to 69.
+                                         PartialGroupCase{"mono10p seven pixels",
+                                                          7,
+                                                          AC_PFNC_Mono10p,
+                                                          {0, 0, 0, 0, 0, 0x04, 0xF0, 0x0F, 0x20},
+                                                          {0, 0, 0, 0, 0x01, -1, -128}},
+                                         PartialGroupCase{"mono12p three pixels",
+                                                          3,
+                                                          AC_PFNC_Mono12p,
+                                                          {0xAB, 0xCD, 0xEF, 0x12, 0x34},
+                                                          {static_cast<jbyte>(0xB0), static_cast<jbyte>(0xDA),
+                                                           static_cast<jbyte>(0xC0), static_cast<jbyte>(0xEF),
+                                                           0x20, 0x41}}),
+                         [](const testing::TestParamInfo<PartialGroupCase>& info) {
+                           std::string name;
+                           for (const char* c = info.param.what; *c; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
 
 TEST_F(WendrithFrames, Mono12pGroupABCDEFBecomesB0DAC0EF) {
   const uint8_t packed[3] = {0xAB, 0xCD, 0xEF};

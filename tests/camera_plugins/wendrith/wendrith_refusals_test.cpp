@@ -420,6 +420,55 @@ INSTANTIATE_TEST_SUITE_P(HostValues, WendrithExposureBelowRange, testing::Values
 // A camera that opens at a frame rate slower than its exposure needs, a frame every two seconds
 // while the wait for its 10 ms exposure is 520 ms: the rate follows the exposure at open, so that
 // frames arrive within the wait.
+// The reason that a refused region names, where the plug-in refused without the SDK failing: the
+// SDK's last error text is then an earlier failure's.
+struct ReasonCase {
+  const char* what;
+  void (*arrange)(JNIEnv*, jobject);
+  jint x, y, width, height;
+  std::string line;
+};
+
+void PrintTo(const ReasonCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class WendrithRefusalReason : public WendrithFixture, public testing::WithParamInterface<ReasonCase> {};
+
+TEST_P(WendrithRefusalReason, NamesWhatRefusedTheRegion) {
+  const ReasonCase& c = GetParam();
+  ASSERT_EQ(W(libInitCam)(env(), obj(), 0), 0);
+  ASSERT_EQ(W(libSetClip)(env(), obj(), 0, 0, 64, 48, JNI_FALSE), 0);
+  c.arrange(env(), obj());
+  forget();
+  EXPECT_EQ(W(libSetClip)(env(), obj(), c.x, c.y, c.width, c.height, JNI_FALSE), 3);
+  EXPECT_TRUE(logged(jvm, c.line)) << c.line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Regions, WendrithRefusalReason,
+    testing::Values(
+        ReasonCase{"a width locked by a stream that would not stop",
+                   [](JNIEnv* e, jobject o) {
+                     ASSERT_EQ(W(libStartAcquisition)(e, o), 0);
+                     arenaControlFailCall("acDeviceStopStream", nullptr, AC_ERR_IO, 0, 1);
+                   },
+                   0, 0, 32, 24, "ArenaSetROIFormat: Cannot set ROI x=0 w=32: Width node not writable"},
+        ReasonCase{"a read-only height after an unrelated failure",
+                   [](JNIEnv* e, jobject o) {
+                     arenaControlFailCall("acFloatGetValue", "DeviceTemperature", AC_ERR_IO, 0, 1);
+                     W(libGetTemp)(e, o);
+                     arenaControlSetAccess(0, "Height", AC_ACCESS_MODE_RO);
+                   },
+                   0, 0, 64, 24, "ArenaSetROIFormat: Cannot set ROI y=0 h=24: Height node not writable"},
+        ReasonCase{"no camera after a replacing open that failed",
+                   [](JNIEnv* e, jobject o) {
+                     arenaControlFailCall("acSystemCreateDevice", nullptr, AC_ERR_IO, 0, 1);
+                     ASSERT_EQ(W(libInitCam)(e, o, 1), 3);
+                   },
+                   0, 0, 32, 24, "ArenaSetROIFormat: ArenaGetROIFormat failed: no camera is open"}),
+    [](const testing::TestParamInfo<ReasonCase>& info) { return caseName(info.param.what); });
+
 TEST_F(WendrithFixture, AnOpenAtASlowFrameRateDeliversFramesWithinTheWait) {
   arenaControlSetFrameIntervalMs(0.0);  // the camera's own frame period
   arenaControlSetFloat(0, "AcquisitionFrameRate", 0.5, 0.1, 60.0);

@@ -624,6 +624,7 @@ INSTANTIATE_TEST_SUITE_P(Grid, WendrithIntegerNode,
                                          IntegerCase{"grid from the minimum", 8, 4096, 16, 30, 24},
                                          IntegerCase{"below the minimum", 8, 4096, 16, 3, 8},
                                          IntegerCase{"above the maximum", 0, 1000, 4, 5000, 1000},
+                                         IntegerCase{"above a maximum off the grid", 16, 1436, 8, 1440, 1432},
                                          IntegerCase{"no increment takes every value", 0, 100, 0, 37, 37},
                                          IntegerCase{"negative minimum", -100, 100, 10, 15, 10}),
                          [](const testing::TestParamInfo<IntegerCase>& info) {

@@ -32,10 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (delivered > array.size()) __builtin_trap();
   if (format == AC_PFNC_Mono10p || format == AC_PFNC_Mono12p) {
     std::vector<uint8_t> expected(delivered);
+    const uint64_t pixels = width * height;
     if (format == AC_PFNC_Mono10p) {
-      unpackMono10pPlain(frame.data(), expected.data(), delivered / 4);
+      unpackMono10pPlain(frame.data(), expected.data(), pixels / 4);
+      unpackMono10pTail(frame.data() + pixels / 4 * 5, expected.data() + pixels / 4 * 4, pixels % 4);
     } else {
-      unpackMono12pPlain(frame.data(), expected.data(), delivered / 4);
+      unpackMono12pPlain(frame.data(), expected.data(), pixels / 2);
+      unpackMono12pTail(frame.data() + pixels / 2 * 3, expected.data() + pixels / 2 * 4, pixels % 2);
     }
     if (!std::equal(expected.begin(), expected.end(), array.begin())) __builtin_trap();
   }

@@ -80,7 +80,7 @@ struct SizeCase {
 
 class WendrithFrameSizes : public testing::TestWithParam<SizeCase> {};
 
-TEST_P(WendrithFrameSizes, CountWholeGroupsForPackedFormatsAndThePixelsForCopiedOnes) {
+TEST_P(WendrithFrameSizes, CountEveryPixelOfPackedFormatsAndThePixelsOfCopiedOnes) {
   const SizeCase& c = GetParam();
   const FrameView frame{c.format, c.width, c.height, nullptr, c.filled};
   EXPECT_EQ(deliveredBytes(frame), c.delivered);
@@ -93,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, WendrithFrameSizes,
     testing::Values(SizeCase{AC_PFNC_Mono8, 4, 2, 8, 8, 8}, SizeCase{AC_PFNC_Mono16, 4, 2, 16, 16, 16},
                     SizeCase{AC_PFNC_Mono8, 4, 2, 5, 5, 8}, SizeCase{AC_PFNC_Mono12, 4, 2, 0, 0, 16},
-                    SizeCase{AC_PFNC_Mono10p, 4, 2, 10, 8, 10}, SizeCase{AC_PFNC_Mono10p, 5, 1, 7, 4, 5},
-                    SizeCase{AC_PFNC_Mono12p, 3, 1, 5, 4, 3},
+                    SizeCase{AC_PFNC_Mono10p, 4, 2, 10, 8, 10}, SizeCase{AC_PFNC_Mono10p, 5, 1, 7, 5, 7},
+                    SizeCase{AC_PFNC_Mono10p, 7, 1, 9, 7, 9}, SizeCase{AC_PFNC_Mono12p, 3, 1, 5, 6, 5},
                     SizeCase{AC_PFNC_Mono12p, 1ull << 32, 1ull << 32, 0, kMax, kMax}));
 
 TEST(WendrithUnpack, AFrameLargerThanTheArrayWritesNothing) {
