@@ -65,6 +65,12 @@ int32_t frameTimeoutFor(jint exposureUs, bool automatic) {
   return timeoutMs < 0 ? 0 : timeoutMs;
 }
 
+int32_t frameWaitMs() {
+  if (quessaro.frameLimitFps <= 0) return quessaro.frameTimeoutMs;
+  const int32_t limitedMs = 2000 / quessaro.frameLimitFps + 500;
+  return limitedMs > quessaro.frameTimeoutMs ? limitedMs : quessaro.frameTimeoutMs;
+}
+
 void buildCameraNameList(char* text, size_t capacity) {
   std::memset(text, 0, capacity);
   size_t used = 0;

@@ -26,6 +26,7 @@ struct QuessaroState {
   std::unique_ptr<uint8_t[]> imageBuffer;  // frames never pass through it; none: frames are refused
   int32_t frameTimeoutMs = kFrameTimeoutUntilExposureMs;  // how long POAGetImageData may wait,
                                                           // from the exposure the camera took
+  int32_t frameLimitFps = 0;  // the camera's frame-rate limit as it took it; 0: none or unknown
 };
 
 extern QuessaroState quessaro;
@@ -49,6 +50,11 @@ bool allocImageBuffer(JNIEnv* env, jobject obj);
 // The frame time-out for the exposure in force: 60000 ms with automatic exposure, otherwise
 // about twice the exposure plus half a second, but never below 0.
 int32_t frameTimeoutFor(jint exposureUs, bool automatic);
+
+// The wait for one frame: the exposure's time-out, but at least about twice the frame period
+// that the camera's frame-rate limit allows plus half a second, so that a limited camera's
+// frames arrive within it.
+int32_t frameWaitMs();
 
 // The camera list: every readable camera's model name followed by "!!", within 499 characters;
 // a name that does not fit whole with its separator is left out. Writes a terminated text.

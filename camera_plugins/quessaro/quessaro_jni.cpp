@@ -111,6 +111,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libInitCam(JNIEnv* env
   quessaro.frameSize = 0;
   quessaro.imageBuffer.reset();
   quessaro.frameTimeoutMs = kFrameTimeoutUntilExposureMs;
+  quessaro.frameLimitFps = 0;
   quessaro.cameraProperties = properties;
   quessaro.cameraId = properties.cameraId;
   if (POAOpenCamera(quessaro.cameraId) != POA_OK) {
@@ -139,6 +140,12 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libInitCam(JNIEnv* env
   POABool automatic = POA_FALSE;
   if (POAGetConfig(quessaro.cameraId, POA_EXPOSURE, &exposure, &automatic) == POA_OK) {
     quessaro.frameTimeoutMs = frameTimeoutFor(exposure.intValue, automatic == POA_TRUE);
+  }
+  // And its frame-rate limit, which may space frames further apart than the exposure does.
+  POAConfigValue limit;
+  std::memset(&limit, 0, sizeof limit);
+  if (POAGetConfig(quessaro.cameraId, POA_FRAME_LIMIT, &limit, &automatic) == POA_OK) {
+    quessaro.frameLimitFps = limit.intValue;
   }
   return kSuccess;
 }
@@ -268,8 +275,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libAcquireSingleFrame(
     return kFailure;
   }
   // The wait for the frame happens here, with the array pinned.
-  const POAStatus status = POAGetImageData(quessaro.cameraId, reinterpret_cast<uint8_t*>(data),
-                                           quessaro.frameSize, quessaro.frameTimeoutMs);
+  const POAStatus status =
+      POAGetImageData(quessaro.cameraId, reinterpret_cast<uint8_t*>(data), quessaro.frameSize, frameWaitMs());
   frame.release();
   if (status != POA_OK) {
     logMessageWithValue(env, obj, "image capture failed with code: ", status);
@@ -329,6 +336,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libSetValue(JNIEnv*, j
     return kFailure;
   // The frame wait follows the exposure that the camera took; a refused one leaves it as it was.
   if (propertyId == 1) quessaro.frameTimeoutMs = frameTimeoutFor(value, isAuto);
+  if (config == POA_FRAME_LIMIT) quessaro.frameLimitFps = value;
   return kSuccess;
 }
 

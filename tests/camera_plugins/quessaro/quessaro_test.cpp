@@ -114,7 +114,7 @@ TEST_F(Quessaro, CheckLinkFindsACameraOnlyWhenTheCountIsPositive) {
 TEST_F(Quessaro, InitCamOpensTheCameraOfTheIndexByItsIdAndReadsItsProperties) {
   ASSERT_EQ(Q(libInitCam)(env(), obj(), 1), 0);
   const Strings expected = {"POAGetCameraProperties index=1", "POAOpenCamera id=101", "POAInitCamera id=101",
-                            "POAGetConfig id=101 config=0"};
+                            "POAGetConfig id=101 config=0", "POAGetConfig id=101 config=26"};
   EXPECT_EQ(sdkJournal(), expected);
   EXPECT_TRUE(jvm.logs().empty());
   EXPECT_EQ(text(Q(libGetCameraModel)(env(), obj())), "Encke-C");
@@ -214,7 +214,10 @@ TEST_P(QuessaroKeptAtOpen, ReachTheNewCameraOrFallBackToWhatItHas) {
   EXPECT_EQ(Q(libInitCam)(env(), obj(), 1), c.result);
   Strings calls = {"POAGetCameraProperties index=1", "POAOpenCamera id=101", "POAInitCamera id=101"};
   calls.insert(calls.end(), c.calls.begin(), c.calls.end());
-  if (c.result == 0) calls.push_back("POAGetConfig id=101 config=0");  // the frame wait's exposure
+  if (c.result == 0) {  // the frame wait's exposure and frame-rate limit
+    calls.push_back("POAGetConfig id=101 config=0");
+    calls.push_back("POAGetConfig id=101 config=26");
+  }
   EXPECT_EQ(sdkJournal(), calls);
   EXPECT_EQ(hostLog(jvm), c.log);
   EXPECT_EQ(quessaro.sixteenBit, c.sixteenBit);
@@ -311,62 +314,64 @@ TEST_P(QuessaroOpenWhileHeld, ReleasesTheHeldCameraBeforeTheNewOneIsOpened) {
 
 INSTANTIATE_TEST_SUITE_P(
     Opens, QuessaroOpenWhileHeld,
-    testing::Values(
-        OpenWhileHeld{"NewOpenSucceeding",
-                      nullptr,
-                      0,
-                      {},
-                      {"POAGetCameraState id=100", "POAStopExposure id=100", "POACloseCamera id=100",
-                       "POAOpenCamera id=101", "POAInitCamera id=101", "POAGetConfig id=101 config=0"},
-                      POA_STATE_CLOSED,
-                      101,
-                      "Encke-C"},
-        OpenWhileHeld{"NewOpenFailingAtPOAOpenCamera",
-                      "POAOpenCamera",
-                      3,
-                      {"could not init camera"},
-                      {"POAGetCameraState id=100", "POAStopExposure id=100", "POACloseCamera id=100",
-                       "POAOpenCamera id=101"},
-                      POA_STATE_CLOSED,
-                      101,
-                      "Encke-C"},
-        OpenWhileHeld{"NewOpenFailingAtPOAInitCameraLetsTheNewCameraGoToo",
-                      "POAInitCamera",
-                      3,
-                      {},
-                      {"POAGetCameraState id=100", "POAStopExposure id=100", "POACloseCamera id=100",
-                       "POAOpenCamera id=101", "POAInitCamera id=101", "POACloseCamera id=101"},
-                      POA_STATE_CLOSED,
-                      101,
-                      "Encke-C"},
-        OpenWhileHeld{"HeldCameraThatCannotBeClosedStaysTheOneHeldAndCapturesOn",
-                      "POACloseCamera",
-                      3,
-                      {"could not init camera"},
-                      {"POAGetCameraState id=100", "POAStopExposure id=100", "POACloseCamera id=100",
-                       "POAStartExposure id=100 single=0"},
-                      POA_STATE_EXPOSING,
-                      100,
-                      "Halley-M"},
-        // Whether it exposes is not known, so its capture is left for the close to end.
-        OpenWhileHeld{"HeldCameraOfUnknownStateThatCannotBeClosedCapturesOn",
-                      "POAGetCameraState",
-                      3,
-                      {"could not init camera"},
-                      {"POAGetCameraState id=100", "POACloseCamera id=100"},
-                      POA_STATE_EXPOSING,
-                      100,
-                      "Halley-M",
-                      "POACloseCamera"},
-        OpenWhileHeld{"HeldCameraOfUnknownStateIsClosedWithItsCapture",
-                      "POAGetCameraState",
-                      0,
-                      {},
-                      {"POAGetCameraState id=100", "POACloseCamera id=100", "POAOpenCamera id=101",
-                       "POAInitCamera id=101", "POAGetConfig id=101 config=0"},
-                      POA_STATE_CLOSED,
-                      101,
-                      "Encke-C"}),
+    testing::Values(OpenWhileHeld{"NewOpenSucceeding",
+                                  nullptr,
+                                  0,
+                                  {},
+                                  {"POAGetCameraState id=100", "POAStopExposure id=100",
+                                   "POACloseCamera id=100", "POAOpenCamera id=101", "POAInitCamera id=101",
+                                   "POAGetConfig id=101 config=0", "POAGetConfig id=101 config=26"},
+                                  POA_STATE_CLOSED,
+                                  101,
+                                  "Encke-C"},
+                    OpenWhileHeld{"NewOpenFailingAtPOAOpenCamera",
+                                  "POAOpenCamera",
+                                  3,
+                                  {"could not init camera"},
+                                  {"POAGetCameraState id=100", "POAStopExposure id=100",
+                                   "POACloseCamera id=100", "POAOpenCamera id=101"},
+                                  POA_STATE_CLOSED,
+                                  101,
+                                  "Encke-C"},
+                    OpenWhileHeld{
+                        "NewOpenFailingAtPOAInitCameraLetsTheNewCameraGoToo",
+                        "POAInitCamera",
+                        3,
+                        {},
+                        {"POAGetCameraState id=100", "POAStopExposure id=100", "POACloseCamera id=100",
+                         "POAOpenCamera id=101", "POAInitCamera id=101", "POACloseCamera id=101"},
+                        POA_STATE_CLOSED,
+                        101,
+                        "Encke-C"},
+                    OpenWhileHeld{"HeldCameraThatCannotBeClosedStaysTheOneHeldAndCapturesOn",
+                                  "POACloseCamera",
+                                  3,
+                                  {"could not init camera"},
+                                  {"POAGetCameraState id=100", "POAStopExposure id=100",
+                                   "POACloseCamera id=100", "POAStartExposure id=100 single=0"},
+                                  POA_STATE_EXPOSING,
+                                  100,
+                                  "Halley-M"},
+                    // Whether it exposes is not known, so its capture is left for the close to end.
+                    OpenWhileHeld{"HeldCameraOfUnknownStateThatCannotBeClosedCapturesOn",
+                                  "POAGetCameraState",
+                                  3,
+                                  {"could not init camera"},
+                                  {"POAGetCameraState id=100", "POACloseCamera id=100"},
+                                  POA_STATE_EXPOSING,
+                                  100,
+                                  "Halley-M",
+                                  "POACloseCamera"},
+                    OpenWhileHeld{"HeldCameraOfUnknownStateIsClosedWithItsCapture",
+                                  "POAGetCameraState",
+                                  0,
+                                  {},
+                                  {"POAGetCameraState id=100", "POACloseCamera id=100",
+                                   "POAOpenCamera id=101", "POAInitCamera id=101",
+                                   "POAGetConfig id=101 config=0", "POAGetConfig id=101 config=26"},
+                                  POA_STATE_CLOSED,
+                                  101,
+                                  "Encke-C"}),
     [](const testing::TestParamInfo<OpenWhileHeld>& info) { return std::string(info.param.what); });
 
 TEST_F(Quessaro, OpenForgetsTheFrameSizeAndWaitOfTheEarlierCamera) {
@@ -386,12 +391,38 @@ TEST_F(Quessaro, OpenForgetsTheFrameSizeAndWaitOfTheEarlierCamera) {
       << "the wait of this camera's own 10 ms exposure";
 }
 
+// A frame-rate limit spaces frames further apart than a short exposure: the wait covers the
+// limited frame period, as the camera took it, and belongs to the camera that took it.
+TEST_F(Quessaro, FrameWaitCoversTheFramePeriodOfTheCamerasFrameRateLimit) {
+  startWith(16, 12, 0);                                          // 10 ms exposure: 520 ms
+  ASSERT_EQ(Q(libSetValue)(env(), obj(), 11, 1, JNI_FALSE), 0);  // one frame a second
+  jbyteArray frame = jvm.newByteArray(192);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(acquire(frame), 0) << "frame " << i;
+  EXPECT_EQ(sdkCalls("POAGetImageData").back(), "POAGetImageData id=100 size=192 timeout=2500");
+
+  poaControlFailCall("POASetConfig", POA_ERROR_OPERATION_FAILED, 0, 1);
+  EXPECT_EQ(Q(libSetValue)(env(), obj(), 11, 0, JNI_FALSE), 3);
+  forget();
+  EXPECT_EQ(acquire(frame), 0);
+  EXPECT_EQ(sdkJournal(), Strings{"POAGetImageData id=100 size=192 timeout=2500"}) << "the limit is still on";
+
+  ASSERT_EQ(Q(libSetValue)(env(), obj(), 11, 0, JNI_FALSE), 0);
+  forget();
+  EXPECT_EQ(acquire(frame), 0);
+  EXPECT_EQ(sdkJournal(), Strings{"POAGetImageData id=100 size=192 timeout=520"}) << "no limit";
+
+  ASSERT_EQ(Q(libSetValue)(env(), obj(), 11, 1, JNI_FALSE), 0);
+  ASSERT_EQ(Q(libInitCam)(env(), obj(), 1), 0);
+  EXPECT_EQ(quessaro.frameLimitFps, 0) << "camera 1 has no limit of its own";
+}
+
 TEST_F(Quessaro, OpenTakesTheFrameWaitFromTheNewCamerasExposure) {
   open();
   ASSERT_EQ(Q(libSetValue)(env(), obj(), 1, 1500000, JNI_FALSE), 0);  // camera 0 now waits 3500 ms
   ASSERT_EQ(Q(libInitCam)(env(), obj(), 1), 0);
   EXPECT_EQ(quessaro.frameTimeoutMs, 520) << "camera 1 exposes 10 ms";
-  EXPECT_EQ(sdkCalls("POAGetConfig"), Strings{"POAGetConfig id=101 config=0"});
+  EXPECT_EQ(sdkCalls("POAGetConfig"),
+            (Strings{"POAGetConfig id=101 config=0", "POAGetConfig id=101 config=26"}));
 
   poaControlFailCall("POAGetConfig", POA_ERROR_OPERATION_FAILED, 0, 1);
   ASSERT_EQ(Q(libInitCam)(env(), obj(), 1), 0);
