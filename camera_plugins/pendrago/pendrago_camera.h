@@ -27,6 +27,9 @@ struct PendragoState {
   FlyCapture2::GigEImageSettings gigEImageSettings;
   FlyCapture2::FC2Config cameraConfig;
   bool capturing = false;
+  // A trial capture of the packet-size search that the camera would not stop: it runs, but is not
+  // the host's until the host's start takes it over.
+  bool trialCaptureRunning = false;
   FlyCapture2::Error lastError;
 
   // Acquisition, trigger and register features.

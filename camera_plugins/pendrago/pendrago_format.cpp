@@ -356,7 +356,10 @@ JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libCloseCam(JNIEnv*, j
   // Disconnects; the object stays until the next open or look-up replaces it. A disconnected
   // camera captures no more, so neither does the plug-in; after a refused disconnect it may.
   CameraBase* camera = pendrago.currentCamera.get();
-  if (camera != nullptr && !recordFailed(camera->Disconnect())) pendrago.capturing = false;
+  if (camera != nullptr && !recordFailed(camera->Disconnect())) {
+    pendrago.capturing = false;
+    pendrago.trialCaptureRunning = false;
+  }
 }
 
 // Camera kind and modes.
