@@ -51,6 +51,7 @@ constexpr jint kFailure = 3;
 
 // Copies a call's Error into lastError and tells whether it failed.
 bool recordFailed(const FlyCapture2::Error& error);
+// Tells whether a call failed; lastError stays as it is.
 bool failed(const FlyCapture2::Error& error);
 
 // currentCamera as a GigECamera or as a Camera; null when it is none, or of the other class.

@@ -90,7 +90,7 @@ ImageFormat formatInUse() {
 }
 
 // The largest width or height that the host may ask for: a GigE camera's limits are those of
-// its imaging mode, read after each switch; the sick Flea3's own figures do not hold.
+// its imaging mode, read after each switch; the sick Flea3 has fixed figures in place of its own.
 jint largest(unsigned int maximum, jint sickSize) {
   if (!pendrago.isGigE && isSickFlea3()) return pendrago.binningEnabled ? sickSize / 2 : sickSize;
   return static_cast<jint>(maximum);
