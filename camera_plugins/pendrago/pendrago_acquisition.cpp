@@ -160,6 +160,12 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libStartAcquisition(JN
     pendrago.cameraConfig = config;
     if (!boundGrabTimeout(camera, true)) return kFailure;
   }
+  // The camera refuses a second start: a trial capture left running becomes the host's as it is.
+  if (pendrago.trialCaptureRunning) {
+    pendrago.trialCaptureRunning = false;
+    pendrago.capturing = true;
+    return kSuccess;
+  }
   return startCapture();
 }
 

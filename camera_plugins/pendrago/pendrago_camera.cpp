@@ -78,6 +78,7 @@ jint stopCapture() {
   CameraBase* camera = pendrago.currentCamera.get();
   if (camera == nullptr || recordFailed(camera->StopCapture())) return kFailure;
   pendrago.capturing = false;
+  pendrago.trialCaptureRunning = false;
   return kSuccess;
 }
 
@@ -150,7 +151,7 @@ SearchTrials searchTrials;
 unsigned int packetSizeSearch() {
   // A camera that captures cannot start a trial capture, and a failed trial would end ours: keep
   // the packet size that carries the running capture.
-  if (pendrago.capturing) return currentPacketSize();
+  if (pendrago.capturing || pendrago.trialCaptureRunning) return currentPacketSize();
   const unsigned int unit = pendrago.format7PacketInfo.unitBytesPerPacket;
   unsigned int size = pendrago.format7PacketInfo.recommendedBytesPerPacket;
   Camera* camera = getCam();
@@ -168,7 +169,10 @@ unsigned int packetSizeSearch() {
       size -= unit;
       continue;
     }
-    stopCapture();
+    if (stopCapture() != kSuccess) {
+      pendrago.capturing = false;  // the host did not start it
+      pendrago.trialCaptureRunning = true;
+    }
     return size;
   }
   return size;
@@ -227,6 +231,7 @@ bool applyImageSettings() {
 CameraBase* newCurrentCamera() {
   pendrago.currentCamera.reset();  // the object it replaces goes first, and its capture with it
   pendrago.capturing = false;
+  pendrago.trialCaptureRunning = false;
   // Nothing of the camera before holds for the next one: until it reports its own, it is unknown.
   pendrago.cameraInfo = CameraInfo();
   pendrago.format7Info = Format7Info();

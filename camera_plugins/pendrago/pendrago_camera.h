@@ -27,6 +27,9 @@ struct PendragoState {
   FlyCapture2::GigEImageSettings gigEImageSettings;
   FlyCapture2::FC2Config cameraConfig;
   bool capturing = false;
+  // A trial capture of the packet-size search that the camera would not stop: it runs, but is not
+  // the host's until the host's start takes it over.
+  bool trialCaptureRunning = false;
   FlyCapture2::Error lastError;
 
   // Acquisition, trigger and register features.
@@ -48,6 +51,7 @@ constexpr jint kFailure = 3;
 
 // Copies a call's Error into lastError and tells whether it failed.
 bool recordFailed(const FlyCapture2::Error& error);
+// Tells whether a call failed; lastError stays as it is.
 bool failed(const FlyCapture2::Error& error);
 
 // currentCamera as a GigECamera or as a Camera; null when it is none, or of the other class.

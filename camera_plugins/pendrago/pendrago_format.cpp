@@ -90,7 +90,7 @@ ImageFormat formatInUse() {
 }
 
 // The largest width or height that the host may ask for: a GigE camera's limits are those of
-// its imaging mode, read after each switch; the sick Flea3's own figures do not hold.
+// its imaging mode, read after each switch; the sick Flea3 has fixed figures in place of its own.
 jint largest(unsigned int maximum, jint sickSize) {
   if (!pendrago.isGigE && isSickFlea3()) return pendrago.binningEnabled ? sickSize / 2 : sickSize;
   return static_cast<jint>(maximum);
@@ -356,7 +356,10 @@ JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Pendrago_libCloseCam(JNIEnv*, j
   // Disconnects; the object stays until the next open or look-up replaces it. A disconnected
   // camera captures no more, so neither does the plug-in; after a refused disconnect it may.
   CameraBase* camera = pendrago.currentCamera.get();
-  if (camera != nullptr && !recordFailed(camera->Disconnect())) pendrago.capturing = false;
+  if (camera != nullptr && !recordFailed(camera->Disconnect())) {
+    pendrago.capturing = false;
+    pendrago.trialCaptureRunning = false;
+  }
 }
 
 // Camera kind and modes.

@@ -1098,6 +1098,31 @@ TEST_F(Pendrago, TheSearchTriesFromTheRecommendedSizeDownUntilACaptureStarts) {
   EXPECT_EQ(fc2ControlIsCapturing(kMono), 0);
 }
 
+// A trial capture that the camera would not stop again still runs: it is not the host's until
+// the host starts, and that start takes it over instead of being refused.
+TEST_F(Pendrago, ATrialCaptureThatWouldNotStopIsTakenOverByTheHostsStart) {
+  fc2ControlSetGrabTimeoutMs(1000);
+  fc2ControlSetPacketInfo(kMono, 3016, 4096, 4, 0);  // the first trial starts
+  open(kMono);
+  P(libSetPacketSizeMode)(env(), obj(), 0);
+  fc2ControlFailCall("StopCapture", PGRERROR_FAILED, 0, 1);
+  ASSERT_EQ(P(libSetClip)(env(), obj(), 0, 0, 640, 480), 0);
+  ASSERT_EQ(fc2ControlIsCapturing(kMono), 1);
+  forget();
+  EXPECT_EQ(P(libAcquireSingleFrame)(env(), obj(), 0, jvm.newByteArray(640 * 480), 0, JNI_FALSE), 3)
+      << "no frame before the host's start";
+  EXPECT_EQ(P(libGetLostFrames)(env(), obj()), 1);
+  EXPECT_EQ(P(libSetClip)(env(), obj(), 16, 8, 320, 240), 0);
+  EXPECT_TRUE(sdkCalls("StartCapture").empty()) << "no trial beside a running capture";
+  EXPECT_EQ(P(libStartAcquisition)(env(), obj()), 0);
+  EXPECT_TRUE(sdkCalls("StartCapture").empty()) << "the running capture is taken over";
+  EXPECT_EQ(P(libAcquireSingleFrame)(env(), obj(), 0, jvm.newByteArray(320 * 240), 0, JNI_FALSE), 0);
+  EXPECT_EQ(P(libStartAcquisition)(env(), obj()), 3) << "a second start is refused as before";
+  EXPECT_EQ(P(libStopAcquisition)(env(), obj()), 0);
+  EXPECT_EQ(fc2ControlIsCapturing(kMono), 0);
+  EXPECT_EQ(P(libGetLostFrames)(env(), obj()), 1);
+}
+
 TEST_F(Pendrago, TheSearchMakesNoTrialWhenTheRecommendedSizeIsOneUnit) {
   fc2ControlSetPacketInfo(kMono, 4, 4096, 4, 0);
   open(kMono);
