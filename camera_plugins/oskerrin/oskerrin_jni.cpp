@@ -467,9 +467,9 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetValue(JNIEnv* en
         cam.gammaEnabled = 1;
         status = PGRSetGamma(env, obj, cam, value / 100.0);
         if (status != PGR_OK && !wasEnabled) {
-          // A refused gamma leaves gamma off, as it was.
-          DisableGamma(env, obj, cam);
-          cam.gammaEnabled = 0;
+          // A refused gamma leaves gamma off, as it was; a switch that will not go off again leaves
+          // the camera's gamma in force, and it reads so.
+          if (DisableGamma(env, obj, cam) == PGR_OK || !hasGammaSwitch(cam)) cam.gammaEnabled = 0;
         }
       } else {
         // Gamma reads as off only once the camera has switched it off.

@@ -1231,6 +1231,24 @@ INSTANTIATE_TEST_SUITE_P(
                          "libSetValue: cannot set property 2"},
                         {"IBoolean::SetValue GammaEnabled=1"},
                         {"IFloat::SetValue Gamma", "IFloat::GetValue Gamma"}},
+        CameraStateCase{"RefusedGammaWhoseSwitchCannotGoOffAgainReadsTheGammaInForce",
+                        [](OskerrinCameraState& t) {
+                          t.open(kMono);
+                          spinControlFailCall("IFloat::SetValue Gamma", "refused", 79, 0, 1);
+                          spinControlFailCall("IBoolean::SetValue GammaEnabled", "refused", 80, 1, 1);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libSetValue)(t.env(), t.obj(), 2, 150), 3);
+                          EXPECT_EQ(spinControlGetBoolean(kMono, SPIN_MAP_CAMERA, "GammaEnabled"), 1);
+                          return O(libGetValue)(t.env(), t.obj(), 2);
+                        },
+                        80,
+                        {"IFloat::SetValue: Caught exception 'refused' @ line 79",
+                         "IBoolean::SetValue: Caught exception 'refused' @ line 80",
+                         "libSetValue: cannot set property 2"},
+                        {"IBoolean::SetValue GammaEnabled=1", "IBoolean::SetValue GammaEnabled=0",
+                         "IFloat::GetValue Gamma"},
+                        {}},
         CameraStateCase{"CloseWhoseDeinitialisationIsRefusedStillStopsTheStream",
                         [](OskerrinCameraState& t) {
                           t.startSmall();
