@@ -10,7 +10,7 @@
 #include "PlayerOneCamera.h"
 #include "plugin_text.h"
 
-// How long a frame may take while the open camera's exposure is not known.
+// The exposure's time-out while the open camera's exposure is not known.
 constexpr int32_t kFrameTimeoutUntilExposureMs = 1000;
 
 // Process-wide, as the host expects: one camera per plug-in, whichever Java object calls.
@@ -24,8 +24,9 @@ struct QuessaroState {
   int32_t frameSize = 0;                   // bytes per frame: 0 after an open until a start reads
                                            // the size
   std::unique_ptr<uint8_t[]> imageBuffer;  // frames never pass through it; none: frames are refused
-  int32_t frameTimeoutMs = kFrameTimeoutUntilExposureMs;  // how long POAGetImageData may wait,
-                                                          // from the exposure the camera took
+  int32_t frameTimeoutMs = kFrameTimeoutUntilExposureMs;  // the exposure's share of the frame
+                                                          // wait (frameWaitMs), from the exposure
+                                                          // the camera took
   int32_t frameLimitFps = 0;  // the camera's frame-rate limit as it took it; 0: none or unknown
 };
 

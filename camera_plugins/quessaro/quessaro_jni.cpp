@@ -298,7 +298,7 @@ JNIEXPORT jboolean JNICALL Java_qx_brennovar_tessaly_Quessaro_libIsAvailable(JNI
   POAConfigAttributes attributes{};
   if (!mapControlToConfig(propertyId, &config) || !findConfigAttributes(config, &attributes))
     return JNI_FALSE;
-  return attributes.isWritable != POA_FALSE ? JNI_TRUE : JNI_FALSE;
+  return lowByteFlag(attributes.isWritable);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libGetValue(JNIEnv*, jobject, jint propertyId) {

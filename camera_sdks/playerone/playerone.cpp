@@ -38,6 +38,7 @@ struct Camera {
   double fullFrameMs = 10.0;  // read-out of the full sensor in 8-bit samples
   SceneConfig sceneConfig;
   std::vector<Config> configs;
+  std::map<POAConfig, POABool> writableWords;  // raw writable words set through the controls
 
   bool open = false;
   bool initialised = false;
@@ -139,6 +140,10 @@ void makeConfigs(Camera& camera) {
   }
   addConfig(camera, POA_FLIP, POA_VALUE_INT, true, false, 0, 3, 0, "Flip");
   addConfig(camera, POA_FRAME_LIMIT, POA_VALUE_INT, true, false, 0, 2000, 0, "FrameRateLimit");
+  for (Config& c : camera.configs) {
+    const auto word = camera.writableWords.find(c.attributes.configId);
+    if (word != camera.writableWords.end()) c.attributes.isWritable = word->second;
+  }
 }
 
 Config* findConfig(Camera& camera, POAConfig id) {
@@ -712,6 +717,16 @@ POA_API void poaControlSetCameraFlags(int32_t index, int32_t isColorWord, int32_
     cameras[static_cast<size_t>(index)]->properties.isColorCamera = isColorWord;
     cameras[static_cast<size_t>(index)]->properties.isUsb3Speed = isUsb3Word;
   }
+}
+
+POA_API void poaControlSetConfigWritableWord(int32_t index, POAConfig config, int32_t word) {
+  std::lock_guard<std::mutex> guard(lock);
+  ensureDefaults();
+  if (index < 0 || index >= static_cast<int32_t>(cameras.size())) return;
+  Camera& camera = *cameras[static_cast<size_t>(index)];
+  camera.writableWords[config] = word;
+  Config* c = findConfig(camera, config);
+  if (c != nullptr) c->attributes.isWritable = word;
 }
 
 POA_API void poaControlSetScene(int32_t index, uint32_t seed, double driftX, double driftY,

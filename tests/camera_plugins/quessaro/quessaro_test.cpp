@@ -1082,6 +1082,18 @@ TEST_F(Quessaro, SettingsRoundTripWithTheirRangesAndUnlistedOnesAreUnavailable) 
   EXPECT_TRUE(jvm.logs().empty());
 }
 
+// The writable flag carries its value in its low byte, as the SDK's other flags do: availability
+// agrees with what the SDK lets the host write.
+TEST_F(Quessaro, WritableFlagIsReadFromItsLowByte) {
+  poaControlSetConfigWritableWord(0, POA_GAIN, 0x100);
+  poaControlSetConfigWritableWord(0, POA_OFFSET, 0x201);
+  open(0);
+  EXPECT_EQ(Q(libIsAvailable)(env(), obj(), 0), JNI_FALSE);
+  EXPECT_EQ(Q(libSetValue)(env(), obj(), 0, 250, JNI_FALSE), 3) << "the SDK takes it as read only";
+  EXPECT_EQ(Q(libIsAvailable)(env(), obj(), 5), JNI_TRUE);
+  EXPECT_EQ(Q(libSetValue)(env(), obj(), 5, 20, JNI_FALSE), 0);
+}
+
 TEST_F(Quessaro, ConfigLookUpSkipsPositionsThatCannotBeReadAndGivesUpWithoutACount) {
   open();
   // Gain is listed first, exposure second.
