@@ -234,16 +234,28 @@ jint setFormat7Binning(JNIEnv* env, jobject obj, Mode mode) {
 // requests trigger only a camera that waits for it. A camera that refuses keeps its own mode,
 // which frame requests then follow; one whose mode cannot be read is taken as free-running.
 void sendTriggerMode(CameraBase* camera) {
-  // The record may hold what libSupportsTrigger read of an earlier camera: on or off is the
-  // plug-in's own.
-  TriggerMode kept = pendrago.triggerSettings;
-  kept.onOff = pendrago.triggerEnabled;
-  if (!recordFailed(camera->SetTriggerMode(&kept, false))) {
-    pendrago.triggerSettings = kept;
-    return;
-  }
   TriggerMode own;
-  if (recordFailed(camera->GetTriggerMode(&own))) {
+  const bool ownKnown = !recordFailed(camera->GetTriggerMode(&own));
+  if (!pendrago.triggerEnabled) {
+    // Off is only the flag: a camera that runs free keeps its own source, mode and polarity, and
+    // one left triggered is switched off with them.
+    if (!ownKnown || !own.onOff) return;
+    TriggerMode off = own;
+    off.onOff = false;
+    if (!recordFailed(camera->SetTriggerMode(&off, false))) {
+      pendrago.triggerSettings = off;
+      return;
+    }
+  } else {
+    // The record may hold what libSupportsTrigger read of an earlier camera: on is the plug-in's own.
+    TriggerMode kept = pendrago.triggerSettings;
+    kept.onOff = true;
+    if (!recordFailed(camera->SetTriggerMode(&kept, false))) {
+      pendrago.triggerSettings = kept;
+      return;
+    }
+  }
+  if (!ownKnown) {
     pendrago.triggerEnabled = false;
     return;
   }

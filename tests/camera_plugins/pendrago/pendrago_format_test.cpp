@@ -140,11 +140,12 @@ TEST_F(Pendrago, InitCamOpensAFormat7CameraAtFullSizeWithTheFrameRateSwitchedOff
       "GetPropertyInfo camera=0 type=16",
       "GetProperty camera=0 type=16",
       "SetProperty camera=0 type=16 abs=0 onOff=0 auto=0 valueA=480 valueB=0 absValue=60.000 broadcast=0",
-      "SetTriggerMode camera=0 onOff=0 polarity=0 source=0 mode=0 parameter=0 broadcast=0",
+      "GetTriggerMode camera=0",
       "GetConfiguration camera=0",
       "SetFormat7Configuration camera=0 mode=0 x=0 y=0 width=1288 height=964 format=0x80000000 packet=0",
   };
-  EXPECT_EQ(sdkJournal(), expected) << "the trigger kept off; no validation yet, so packet size 0";
+  EXPECT_EQ(sdkJournal(), expected)
+      << "the free-running camera left as it is; no validation yet, so packet size 0";
   EXPECT_EQ(hostLog(jvm), Strings{"fmt7ImageSettings: 0, 0, 1288, 964"});
   EXPECT_EQ(P(libIsGigE)(env(), obj()), JNI_FALSE);
   EXPECT_EQ(P(libIsColorCam)(env(), obj()), JNI_FALSE);
@@ -847,6 +848,14 @@ const std::vector<HostUse> kHostUses = {
      },
      [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, 0, 1920, 1200, false, 0, 0,
      nullptr, 1920, 1200, -1, PIXEL_FORMAT_RAW8, eightBits, true},
+    {"a camera opened with the trigger never switched on gets no trigger call",
+     [](JNIEnv*, jobject) { return 0; },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0, 1288, 964, false, 0, 0,
+     nullptr, 1288, 964, 0, PIXEL_FORMAT_MONO8, nullptr, true},
+    {"a camera opened after the trigger was switched off keeps its own trigger settings",
+     [](JNIEnv* env, jobject obj) { return triggered(env, obj, false) != 0 ? 1 : triggerOff(env, obj); },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kColour); }, 0, 1920, 1200, false, 0, 0,
+     nullptr, 1920, 1200, 0, PIXEL_FORMAT_RAW8, nullptr, true},
 };
 
 class PendragoHostUse : public Pendrago, public testing::WithParamInterface<HostUse> {
