@@ -308,6 +308,10 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
   // validation of this camera fills them.
   CameraBase* camera = newCurrentCamera();
   if (recordFailed(camera->Connect(&guid))) return kCameraRefused;
+  // What the host keeps across opens goes to the camera as soon as it is reached: an open that
+  // fails later leaves it connected, and the plug-in believes nothing of it that it does not have.
+  sendTriggerMode(camera);
+  sendRegisterFeatures();
   CameraInfo info;
   if (recordFailed(camera->GetCameraInfo(&info))) return kCameraRefused;
   pendrago.cameraInfo = info;
@@ -341,8 +345,6 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
   frameRate.autoManualMode = false;
   writeProperty(frameRate);
 
-  sendTriggerMode(camera);
-  sendRegisterFeatures();
   FC2Config config;
   if (recordFailed(camera->GetConfiguration(&config))) {
     logMessage(env, obj, "Could not read config");

@@ -135,12 +135,12 @@ TEST_F(Pendrago, InitCamOpensAFormat7CameraAtFullSizeWithTheFrameRateSwitchedOff
       "GetCameraFromIndex index=0",
       "GetInterfaceTypeFromGuid camera=0",
       "Connect camera=0",
+      "GetTriggerMode camera=0",
       "GetCameraInfo camera=0",
       "GetFormat7Info camera=0 mode=0",
       "GetPropertyInfo camera=0 type=16",
       "GetProperty camera=0 type=16",
       "SetProperty camera=0 type=16 abs=0 onOff=0 auto=0 valueA=480 valueB=0 absValue=60.000 broadcast=0",
-      "GetTriggerMode camera=0",
       "GetConfiguration camera=0",
       "SetFormat7Configuration camera=0 mode=0 x=0 y=0 width=1288 height=964 format=0x80000000 packet=0",
   };
@@ -231,6 +231,7 @@ struct FailedOpen {
   const char* function;
   const char* model;  // libGetCameraModel after the failure
   jint maxWidth;
+  bool connected;  // the colour camera stays connected, so trigger and features can agree with it
 };
 
 class PendragoFailedOpen : public Pendrago, public testing::WithParamInterface<FailedOpen> {};
@@ -239,8 +240,17 @@ TEST_P(PendragoFailedOpen, BelievesNothingOfTheCameraBefore) {
   open(kMono);
   ASSERT_EQ(P(libSetClip)(env(), obj(), 0, 0, 640, 480), 0);
   ASSERT_NE(P(libGetPacketSizeRecommended)(env(), obj()), 0);
+  ASSERT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_TRUE), 0);
+  P(libSetEnabled)(env(), obj(), 13, JNI_TRUE);
   fc2ControlFailCall(GetParam().function, PGRERROR_FAILED, 0, 1);
   EXPECT_EQ(P(libInitCam)(env(), obj(), kColour), 1);
+  if (GetParam().connected) {
+    int32_t triggerOn = -1;
+    ASSERT_EQ(fc2ControlGetTriggerMode(kColour, &triggerOn, nullptr, nullptr), 1);
+    EXPECT_EQ(pendrago.triggerEnabled, triggerOn != 0) << "plug-in and camera agree on the trigger";
+    EXPECT_EQ(P(libIsEnabled)(env(), obj(), 13) == JNI_TRUE, fc2ControlGetRegister(kColour, 0x1A04) == 0xF8u)
+        << "and on the register feature";
+  }
   EXPECT_EQ(text(P(libGetCameraModel)(env(), obj())), GetParam().model);
   EXPECT_EQ(P(libGetMaxWidth)(env(), obj()), GetParam().maxWidth);
   EXPECT_EQ(P(libGetWidth)(env(), obj()), 0);
@@ -250,8 +260,9 @@ TEST_P(PendragoFailedOpen, BelievesNothingOfTheCameraBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, PendragoFailedOpen,
-                         testing::Values(FailedOpen{"Connect", "", 0}, FailedOpen{"GetCameraInfo", "", 0},
-                                         FailedOpen{"GetFormat7Info", "Grasshopper3 GS3-U3-23S6C", 0}),
+                         testing::Values(FailedOpen{"Connect", "", 0, false},
+                                         FailedOpen{"GetCameraInfo", "", 0, true},
+                                         FailedOpen{"GetFormat7Info", "Grasshopper3 GS3-U3-23S6C", 0, true}),
                          [](const testing::TestParamInfo<FailedOpen>& info) { return info.param.function; });
 
 // An opening whose image settings the camera refuses: it keeps the image it had, and the
