@@ -234,16 +234,28 @@ jint setFormat7Binning(JNIEnv* env, jobject obj, Mode mode) {
 // requests trigger only a camera that waits for it. A camera that refuses keeps its own mode,
 // which frame requests then follow; one whose mode cannot be read is taken as free-running.
 void sendTriggerMode(CameraBase* camera) {
-  // The record may hold what libSupportsTrigger read of an earlier camera: on or off is the
-  // plug-in's own.
-  TriggerMode kept = pendrago.triggerSettings;
-  kept.onOff = pendrago.triggerEnabled;
-  if (!recordFailed(camera->SetTriggerMode(&kept, false))) {
-    pendrago.triggerSettings = kept;
-    return;
-  }
   TriggerMode own;
-  if (recordFailed(camera->GetTriggerMode(&own))) {
+  const bool ownKnown = !recordFailed(camera->GetTriggerMode(&own));
+  if (!pendrago.triggerEnabled) {
+    // Off is only the flag: a camera that runs free keeps its own source, mode and polarity, and
+    // one left triggered is switched off with them.
+    if (!ownKnown || !own.onOff) return;
+    TriggerMode off = own;
+    off.onOff = false;
+    if (!recordFailed(camera->SetTriggerMode(&off, false))) {
+      pendrago.triggerSettings = off;
+      return;
+    }
+  } else {
+    // The record may hold what libSupportsTrigger read of an earlier camera: on is the plug-in's own.
+    TriggerMode kept = pendrago.triggerSettings;
+    kept.onOff = true;
+    if (!recordFailed(camera->SetTriggerMode(&kept, false))) {
+      pendrago.triggerSettings = kept;
+      return;
+    }
+  }
+  if (!ownKnown) {
     pendrago.triggerEnabled = false;
     return;
   }
@@ -296,6 +308,10 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
   // validation of this camera fills them.
   CameraBase* camera = newCurrentCamera();
   if (recordFailed(camera->Connect(&guid))) return kCameraRefused;
+  // What the host keeps across opens goes to the camera as soon as it is reached: an open that
+  // fails later leaves it connected, and the plug-in believes nothing of it that it does not have.
+  sendTriggerMode(camera);
+  sendRegisterFeatures();
   CameraInfo info;
   if (recordFailed(camera->GetCameraInfo(&info))) return kCameraRefused;
   pendrago.cameraInfo = info;
@@ -329,8 +345,6 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libInitCam(JNIEnv* env
   frameRate.autoManualMode = false;
   writeProperty(frameRate);
 
-  sendTriggerMode(camera);
-  sendRegisterFeatures();
   FC2Config config;
   if (recordFailed(camera->GetConfiguration(&config))) {
     logMessage(env, obj, "Could not read config");

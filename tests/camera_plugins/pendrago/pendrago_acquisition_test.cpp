@@ -329,6 +329,24 @@ TEST_F(PendragoCamera, AFrameInTriggerModeFiresTwiceTheDelayApartThenFetches) {
   EXPECT_EQ(lost(), 0);
 }
 
+TEST_F(PendragoCamera, AnOpenWithTheTriggerOffLeavesTheCamerasOwnTriggerSettings) {
+  open(kMono);
+  ASSERT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_TRUE), 0);
+  ASSERT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_FALSE), 0);
+  int32_t onOff = -1;
+  uint32_t source = 99;
+  uint32_t mode = 99;
+  ASSERT_EQ(fc2ControlGetTriggerMode(kColour, &onOff, &source, &mode), 1);
+  open(kColour);
+  int32_t onOffAfter = -1;
+  uint32_t sourceAfter = 99;
+  uint32_t modeAfter = 99;
+  ASSERT_EQ(fc2ControlGetTriggerMode(kColour, &onOffAfter, &sourceAfter, &modeAfter), 1);
+  EXPECT_EQ(onOffAfter, 0);
+  EXPECT_EQ(sourceAfter, source) << "not the source of the camera before";
+  EXPECT_EQ(modeAfter, mode);
+}
+
 TEST_F(PendragoCamera, ANegativeTriggerDelayFiresWithoutWaiting) {
   startWith(kMono, 64, 32);
   ASSERT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_TRUE), 0);

@@ -135,16 +135,17 @@ TEST_F(Pendrago, InitCamOpensAFormat7CameraAtFullSizeWithTheFrameRateSwitchedOff
       "GetCameraFromIndex index=0",
       "GetInterfaceTypeFromGuid camera=0",
       "Connect camera=0",
+      "GetTriggerMode camera=0",
       "GetCameraInfo camera=0",
       "GetFormat7Info camera=0 mode=0",
       "GetPropertyInfo camera=0 type=16",
       "GetProperty camera=0 type=16",
       "SetProperty camera=0 type=16 abs=0 onOff=0 auto=0 valueA=480 valueB=0 absValue=60.000 broadcast=0",
-      "SetTriggerMode camera=0 onOff=0 polarity=0 source=0 mode=0 parameter=0 broadcast=0",
       "GetConfiguration camera=0",
       "SetFormat7Configuration camera=0 mode=0 x=0 y=0 width=1288 height=964 format=0x80000000 packet=0",
   };
-  EXPECT_EQ(sdkJournal(), expected) << "the trigger kept off; no validation yet, so packet size 0";
+  EXPECT_EQ(sdkJournal(), expected)
+      << "the free-running camera left as it is; no validation yet, so packet size 0";
   EXPECT_EQ(hostLog(jvm), Strings{"fmt7ImageSettings: 0, 0, 1288, 964"});
   EXPECT_EQ(P(libIsGigE)(env(), obj()), JNI_FALSE);
   EXPECT_EQ(P(libIsColorCam)(env(), obj()), JNI_FALSE);
@@ -230,6 +231,7 @@ struct FailedOpen {
   const char* function;
   const char* model;  // libGetCameraModel after the failure
   jint maxWidth;
+  bool connected;  // the colour camera stays connected, so trigger and features can agree with it
 };
 
 class PendragoFailedOpen : public Pendrago, public testing::WithParamInterface<FailedOpen> {};
@@ -238,8 +240,17 @@ TEST_P(PendragoFailedOpen, BelievesNothingOfTheCameraBefore) {
   open(kMono);
   ASSERT_EQ(P(libSetClip)(env(), obj(), 0, 0, 640, 480), 0);
   ASSERT_NE(P(libGetPacketSizeRecommended)(env(), obj()), 0);
+  ASSERT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_TRUE), 0);
+  P(libSetEnabled)(env(), obj(), 13, JNI_TRUE);
   fc2ControlFailCall(GetParam().function, PGRERROR_FAILED, 0, 1);
   EXPECT_EQ(P(libInitCam)(env(), obj(), kColour), 1);
+  if (GetParam().connected) {
+    int32_t triggerOn = -1;
+    ASSERT_EQ(fc2ControlGetTriggerMode(kColour, &triggerOn, nullptr, nullptr), 1);
+    EXPECT_EQ(pendrago.triggerEnabled, triggerOn != 0) << "plug-in and camera agree on the trigger";
+    EXPECT_EQ(P(libIsEnabled)(env(), obj(), 13) == JNI_TRUE, fc2ControlGetRegister(kColour, 0x1A04) == 0xF8u)
+        << "and on the register feature";
+  }
   EXPECT_EQ(text(P(libGetCameraModel)(env(), obj())), GetParam().model);
   EXPECT_EQ(P(libGetMaxWidth)(env(), obj()), GetParam().maxWidth);
   EXPECT_EQ(P(libGetWidth)(env(), obj()), 0);
@@ -249,8 +260,9 @@ TEST_P(PendragoFailedOpen, BelievesNothingOfTheCameraBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, PendragoFailedOpen,
-                         testing::Values(FailedOpen{"Connect", "", 0}, FailedOpen{"GetCameraInfo", "", 0},
-                                         FailedOpen{"GetFormat7Info", "Grasshopper3 GS3-U3-23S6C", 0}),
+                         testing::Values(FailedOpen{"Connect", "", 0, false},
+                                         FailedOpen{"GetCameraInfo", "", 0, true},
+                                         FailedOpen{"GetFormat7Info", "Grasshopper3 GS3-U3-23S6C", 0, true}),
                          [](const testing::TestParamInfo<FailedOpen>& info) { return info.param.function; });
 
 // An opening whose image settings the camera refuses: it keeps the image it had, and the
@@ -847,6 +859,14 @@ const std::vector<HostUse> kHostUses = {
      },
      [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, 0, 1920, 1200, false, 0, 0,
      nullptr, 1920, 1200, -1, PIXEL_FORMAT_RAW8, eightBits, true},
+    {"a camera opened with the trigger never switched on gets no trigger call",
+     [](JNIEnv*, jobject) { return 0; },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0, 1288, 964, false, 0, 0,
+     nullptr, 1288, 964, 0, PIXEL_FORMAT_MONO8, nullptr, true},
+    {"a camera opened after the trigger was switched off keeps its own trigger settings",
+     [](JNIEnv* env, jobject obj) { return triggered(env, obj, false) != 0 ? 1 : triggerOff(env, obj); },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kColour); }, 0, 1920, 1200, false, 0, 0,
+     nullptr, 1920, 1200, 0, PIXEL_FORMAT_RAW8, nullptr, true},
 };
 
 class PendragoHostUse : public Pendrago, public testing::WithParamInterface<HostUse> {
