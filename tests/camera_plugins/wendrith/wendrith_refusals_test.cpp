@@ -417,6 +417,21 @@ INSTANTIATE_TEST_SUITE_P(HostValues, WendrithExposureBelowRange, testing::Values
                            return info.param == -100 ? std::string("minus_100") : std::string("int_minimum");
                          });
 
+// An exposure above the camera's longest (ten seconds here, while the slowest frame rate allows 100)
+// is cut to it: the frame rate must be the one that exposure allows, not a frame in 50 seconds while
+// the frame wait is 20.5 seconds.
+TEST_F(WendrithFixture, AnExposureCutToTheCamerasLongestRunsAtItsRate) {
+  arenaControlSetFloat(0, "AcquisitionFrameRate", 60.0, 0.01, 60.0);
+  ASSERT_EQ(W(libInitCam)(env(), obj(), 0), 0);
+  ASSERT_EQ(W(libGetMax)(env(), obj(), 1), 100000000) << "the host may ask for 50 seconds";
+  EXPECT_EQ(W(libSetValue)(env(), obj(), 1, 50000000), 0);
+  const jint exposure = W(libGetValue)(env(), obj(), 1);
+  EXPECT_LT(exposure, 50000000) << "cut to the camera's longest";
+  const double periodMs = 1e3 / floatOf(0, "AcquisitionFrameRate");
+  EXPECT_LT(periodMs, exposure / 500 + 500) << "frames arrive within the wait";
+  EXPECT_DOUBLE_EQ(floatOf(0, "ExposureTime"), exposure);
+}
+
 // A camera that opens at a frame rate slower than its exposure needs, a frame every two seconds
 // while the wait for its 10 ms exposure is 520 ms: the rate follows the exposure at open, so that
 // frames arrive within the wait.
