@@ -718,6 +718,10 @@ int32_t ArenaMeasureExposureInterval(JNIEnv* env, jobject obj, ArenaCameraState*
   if (exposureBack != AC_ERR_SUCCESS || exposureNow != keptExposure) {
     exposureBack = acFloatSetValue(exposureNode, keptExposure);
   }
+  if (rateBack != AC_ERR_SUCCESS || exposureBack != AC_ERR_SUCCESS) {
+    // The camera kept what the measurement gave it: the host is told the exposure in force.
+    acFloatGetValue(exposureNode, &record->exposure);
+  }
   if (status != AC_ERR_SUCCESS) return status;
   return rateBack != AC_ERR_SUCCESS ? rateBack : exposureBack;
 }

@@ -432,6 +432,30 @@ TEST_F(WendrithFixture, AnExposureCutToTheCamerasLongestRunsAtItsRate) {
   EXPECT_DOUBLE_EQ(floatOf(0, "ExposureTime"), exposure);
 }
 
+// The interval measurement at open runs the camera at its fastest rate: when the camera will not
+// go back to its own rate (or exposure), the cut exposure is the one in force and the one the
+// host is told.
+class WendrithMeasurementNotUndone : public WendrithFixture,
+                                     public testing::WithParamInterface<const char*> {};
+
+TEST_P(WendrithMeasurementNotUndone, ReportsTheExposureInForce) {
+  arenaControlSetFloat(0, "ExposureTime", 500000.0, 24.0, 1e7);
+  arenaControlSetFloat(0, "AcquisitionFrameRate", 1.0, 0.1, 60.0);
+  // The first write of each is the measurement's own; the second puts the camera's value back.
+  arenaControlFailCall("acFloatSetValue", GetParam(), AC_ERR_IO, 1, 1);
+  ASSERT_EQ(W(libInitCam)(env(), obj(), 0), 0);
+  const jint exposure = W(libGetValue)(env(), obj(), 1);
+  EXPECT_EQ(exposure, static_cast<jint>(floatOf(0, "ExposureTime")));
+  EXPECT_LT(1e3 / floatOf(0, "AcquisitionFrameRate"), exposure / 500 + 500)
+      << "frames arrive within the wait";
+}
+
+INSTANTIATE_TEST_SUITE_P(Features, WendrithMeasurementNotUndone,
+                         testing::Values("AcquisitionFrameRate", "ExposureTime"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
+
 // A camera that opens at a frame rate slower than its exposure needs, a frame every two seconds
 // while the wait for its 10 ms exposure is 520 ms: the rate follows the exposure at open, so that
 // frames arrive within the wait.
