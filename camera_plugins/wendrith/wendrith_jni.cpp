@@ -174,7 +174,6 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libInitCam(JNIEnv* env
   ArenaCameraState opened{};
   opened.device = arenaCamera.device;
   opened.streaming = arenaCamera.streaming;
-  opened.bayerPattern = arenaCamera.bayerPattern;
   opened.cameraIndex = index;
   if (ArenaGetCameraInfo(env, obj, &opened) != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "could not pull camera info for camera %d", static_cast<int>(index));
