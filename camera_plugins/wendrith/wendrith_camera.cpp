@@ -643,8 +643,9 @@ int32_t ArenaSetExposure(JNIEnv* env, jobject obj, ArenaCameraState* record, dou
       setFloatFeature(env, obj, nodeMap, "ExposureTime", "ArenaSetExposure: ExposureTime node not writable\n",
                       " ArenaSetExposure: Cannot read min/max", exposureUs, &written);
   // An exposure raised to the camera's shortest (a negative one from the host among them) runs at
-  // the rate of the exposure written, not at the one worked out from the figure asked for.
-  if (status == AC_ERR_SUCCESS && written > exposureUs) {
+  // the rate of the exposure written, not at the one worked out from the figure asked for; so does
+  // one cut to the camera's longest when that rate would bring its frames later than their wait.
+  if (status == AC_ERR_SUCCESS && (written > exposureUs || framesOutlastTheWait(fitRate(rate), written))) {
     status = acFloatSetValue(rateNode, fitRate(1e6 / (written + record->exposureInterval)));
   }
   if (status != AC_ERR_SUCCESS) {
@@ -717,6 +718,10 @@ int32_t ArenaMeasureExposureInterval(JNIEnv* env, jobject obj, ArenaCameraState*
   if (exposureBack != AC_ERR_SUCCESS || exposureNow != keptExposure) {
     exposureBack = acFloatSetValue(exposureNode, keptExposure);
   }
+  if (rateBack != AC_ERR_SUCCESS || exposureBack != AC_ERR_SUCCESS) {
+    // The camera kept what the measurement gave it: the host is told the exposure in force.
+    acFloatGetValue(exposureNode, &record->exposure);
+  }
   if (status != AC_ERR_SUCCESS) return status;
   return rateBack != AC_ERR_SUCCESS ? rateBack : exposureBack;
 }
@@ -727,4 +732,8 @@ int32_t frameTimeoutMs(double exposureUs) {
   if (!(ms >= 500.0)) return 500;
   if (ms >= 2147483647.0) return 2147483647;
   return static_cast<int32_t>(ms);
+}
+
+bool framesOutlastTheWait(double rate, double exposureUs) {
+  return rate > 0.0 && 1e3 / rate > frameTimeoutMs(exposureUs);
 }

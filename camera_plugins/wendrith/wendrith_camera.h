@@ -134,3 +134,6 @@ int32_t ArenaGetVideoData(ArenaCameraState* record, uint8_t* destination, int32_
 
 // The frame wait for an exposure in microseconds: twice the exposure plus half a second.
 int32_t frameTimeoutMs(double exposureUs);
+
+// True when a frame rate gives a frame period longer than the wait for a frame of the exposure.
+bool framesOutlastTheWait(double rate, double exposureUs);

@@ -101,16 +101,16 @@ void doNothing() {}
 
 // True when the open camera's frame rate gives a frame period longer than the wait for a frame of
 // its exposure: every frame would then fail until the host wrote an exposure.
-bool framesOutlastTheWait() {
+bool openedFramesOutlastTheWait() {
   if (!(arenaCamera.exposure > 0.0)) return false;
   acNodeMap nodeMap = nullptr;
   acNode rateNode = nullptr;
   double rate = 0.0;
   if (deviceNodeMap(&arenaCamera, &nodeMap) != AC_ERR_SUCCESS ||
       acNodeMapGetNode(nodeMap, "AcquisitionFrameRate", &rateNode) != AC_ERR_SUCCESS ||
-      acFloatGetValue(rateNode, &rate) != AC_ERR_SUCCESS || !(rate > 0.0))
+      acFloatGetValue(rateNode, &rate) != AC_ERR_SUCCESS)
     return false;
-  return 1e3 / rate > frameTimeoutMs(arenaCamera.exposure);
+  return framesOutlastTheWait(rate, arenaCamera.exposure);
 }
 
 jstring cameraModel(JNIEnv* env) {
@@ -174,7 +174,6 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libInitCam(JNIEnv* env
   ArenaCameraState opened{};
   opened.device = arenaCamera.device;
   opened.streaming = arenaCamera.streaming;
-  opened.bayerPattern = arenaCamera.bayerPattern;
   opened.cameraIndex = index;
   if (ArenaGetCameraInfo(env, obj, &opened) != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "could not pull camera info for camera %d", static_cast<int>(index));
@@ -217,7 +216,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libInitCam(JNIEnv* env
   if (ArenaMeasureExposureInterval(env, obj, &arenaCamera) != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "ArenaMeasureExposureInterval failed: %s", arenaErrorText());
   }
-  if (framesOutlastTheWait()) ArenaSetExposure(env, obj, &arenaCamera, arenaCamera.exposure);
+  if (openedFramesOutlastTheWait()) ArenaSetExposure(env, obj, &arenaCamera, arenaCamera.exposure);
   return kSuccess;
 }
 

@@ -417,6 +417,45 @@ INSTANTIATE_TEST_SUITE_P(HostValues, WendrithExposureBelowRange, testing::Values
                            return info.param == -100 ? std::string("minus_100") : std::string("int_minimum");
                          });
 
+// An exposure above the camera's longest (ten seconds here, while the slowest frame rate allows 100)
+// is cut to it: the frame rate must be the one that exposure allows, not a frame in 50 seconds while
+// the frame wait is 20.5 seconds.
+TEST_F(WendrithFixture, AnExposureCutToTheCamerasLongestRunsAtItsRate) {
+  arenaControlSetFloat(0, "AcquisitionFrameRate", 60.0, 0.01, 60.0);
+  ASSERT_EQ(W(libInitCam)(env(), obj(), 0), 0);
+  ASSERT_EQ(W(libGetMax)(env(), obj(), 1), 100000000) << "the host may ask for 50 seconds";
+  EXPECT_EQ(W(libSetValue)(env(), obj(), 1, 50000000), 0);
+  const jint exposure = W(libGetValue)(env(), obj(), 1);
+  EXPECT_LT(exposure, 50000000) << "cut to the camera's longest";
+  const double periodMs = 1e3 / floatOf(0, "AcquisitionFrameRate");
+  EXPECT_LT(periodMs, exposure / 500 + 500) << "frames arrive within the wait";
+  EXPECT_DOUBLE_EQ(floatOf(0, "ExposureTime"), exposure);
+}
+
+// The interval measurement at open runs the camera at its fastest rate: when the camera will not
+// go back to its own rate (or exposure), the cut exposure is the one in force and the one the
+// host is told.
+class WendrithMeasurementNotUndone : public WendrithFixture,
+                                     public testing::WithParamInterface<const char*> {};
+
+TEST_P(WendrithMeasurementNotUndone, ReportsTheExposureInForce) {
+  arenaControlSetFloat(0, "ExposureTime", 500000.0, 24.0, 1e7);
+  arenaControlSetFloat(0, "AcquisitionFrameRate", 1.0, 0.1, 60.0);
+  // The first write of each is the measurement's own; the second puts the camera's value back.
+  arenaControlFailCall("acFloatSetValue", GetParam(), AC_ERR_IO, 1, 1);
+  ASSERT_EQ(W(libInitCam)(env(), obj(), 0), 0);
+  const jint exposure = W(libGetValue)(env(), obj(), 1);
+  EXPECT_EQ(exposure, static_cast<jint>(floatOf(0, "ExposureTime")));
+  EXPECT_LT(1e3 / floatOf(0, "AcquisitionFrameRate"), exposure / 500 + 500)
+      << "frames arrive within the wait";
+}
+
+INSTANTIATE_TEST_SUITE_P(Features, WendrithMeasurementNotUndone,
+                         testing::Values("AcquisitionFrameRate", "ExposureTime"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
+
 // A camera that opens at a frame rate slower than its exposure needs, a frame every two seconds
 // while the wait for its 10 ms exposure is 520 ms: the rate follows the exposure at open, so that
 // frames arrive within the wait.
