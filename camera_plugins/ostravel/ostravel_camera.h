@@ -83,7 +83,8 @@ int32_t enumerateDevices();
 // camera being opened; unknown (all clear) when no enumeration filled that record.
 void takeModelFlags(int32_t index);
 
-// The model flag word's low 32 bits of the open (or last opened) camera, 0 while unknown.
+// The model flag word's low 32 bits of the camera that the last libInitCam asked for (also when
+// its open failed), 0 while unknown.
 uint32_t modelFlags();
 
 // True when the camera's frames have a known, non-empty size: the resolution was read and raw
