@@ -268,8 +268,14 @@ PGRStatus PGROpenCamera(JNIEnv* env, jobject obj, cameraRecord& record) {
   PGRDisableAutoGain(env, obj, record);
   PGRDisableAutoExposure(env, obj, record);
   PGRDisableFramerateControl(env, obj, record);
-  // Gamma switched off here is off whatever the record believed of the camera before.
-  if (DisableGamma(env, obj, record) == PGR_OK) record.gammaEnabled = 0;
+  // Gamma switched off here is off whatever the record believed of the camera before; a switch
+  // that stays as it was is read, so that gamma reads as the camera has it.
+  if (DisableGamma(env, obj, record) == PGR_OK) {
+    record.gammaEnabled = 0;
+  } else {
+    const int32_t on = gammaSwitchState(record);
+    if (on >= 0) record.gammaEnabled = static_cast<uint8_t>(on);
+  }
   PGROnBoardColorControl(env, obj, record);
   PGRCheckLinkSpeed(env, obj, record);
   return PGR_OK;

@@ -189,6 +189,8 @@ PGRStatus DisableGamma(JNIEnv* env, jobject obj, const cameraRecord& record);
 // Whether the opened camera has a gamma switch it can write; without one, gamma is as the camera
 // keeps it.
 bool hasGammaSwitch(const cameraRecord& record);
+// The opened camera's gamma switch: 1 on, 0 off, -1 when it has none that can be read.
+int32_t gammaSwitchState(const cameraRecord& record);
 void PGRCheckLinkSpeed(JNIEnv* env, jobject obj, cameraRecord& record);
 
 // Acquisition stream and frames. PGRGetVideoData may run while the host's array is pinned

@@ -174,10 +174,12 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libInitCam(JNIEnv* env
   cam.isColor = pattern >= BAYER_RG && pattern <= BAYER_GB ? 1 : 0;
   cam.bayerPattern = pattern;
   if (cam.isColor) PGRDisableAutoWB(env, obj, cam);
-  // The frame wait follows this camera's own exposure; one it cannot report waits as at load.
+  // The frame wait follows this camera's own exposure; one it cannot report waits as at load. The
+  // host reads and writes the exposure as an int of microseconds: a camera value beyond that range
+  // waits as for the longest exposure the host can ask, not for weeks with the array pinned.
   double exposure = 0, minimum = 0, maximum = 0;
   const int32_t exposureMs = PGRGetExposure(env, obj, cam, &exposure, &minimum, &maximum) == PGR_OK
-                                 ? exposureMsOf(exposure)
+                                 ? exposureMsOf(exposure < 2147483647.0 ? exposure : 2147483647.0)
                                  : EXPOSURE_MS_AT_LOAD;
   record() = cam;
   oskerrin.pixelFormatIndex = format;
