@@ -148,6 +148,12 @@ void copyFieldText(char* field, size_t capacity, const char* text, const char* o
 // logged and makes the result 16. openedIndex is left to the caller.
 PGRStatus letGoOfOpenedCamera(JNIEnv* env, jobject obj);
 
+// A camera's "DeviceSerialNumber", or an empty text when it cannot be read.
+void cameraSerial(const Spinnaker::CameraPtr& camera, char* serial, size_t capacity);
+// Whether the camera of the last enumeration at `index` is the opened camera itself (the same
+// handle or serial number), and not another one found at its place.
+bool listedCameraIsOpened(uint32_t index);
+
 // Shared state and camera list.
 PGRStatus PGRInit(JNIEnv* env, jobject obj);
 int32_t PGRGetNumOfConnectedCameras(JNIEnv* env, jobject obj);

@@ -113,7 +113,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libInitCam(JNIEnv* env
   // The new camera's record is built aside and kept only when the whole open succeeded: a camera
   // that cannot be read leaves the held one as it was, and nothing of an earlier camera is
   // reported for it.
-  const bool reopening = isOpenedCamera(record()) && record().cameraIndex == index;
+  const bool reopening = isOpenedCamera(record()) && record().cameraIndex == index &&
+                         listedCameraIsOpened(static_cast<uint32_t>(index));
   cameraRecord cam = record();
   cam.sensorMaxWidth = 0;
   cam.sensorMaxHeight = 0;
@@ -121,8 +122,9 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libInitCam(JNIEnv* env
     logFormatted(env, obj, "could not pull camera info");
     return kFailure;
   }
-  // Gamma was switched on only on the camera already open: for any other camera the probe read the
-  // held one, and the open switches gamma off.
+  // Gamma was switched on only on the camera already open: for any other camera, also one found at
+  // the held camera's place in a new list, the probe read the held one, and the open switches gamma
+  // off.
   if (!reopening) cam.gammaEnabled = 0;
   logFormatted(env, obj, "libInitCam: Init camera %d", cam.cameraIndex);
   if (PGROpenCamera(env, obj, cam) != PGR_OK) {

@@ -1200,6 +1200,23 @@ INSTANTIATE_TEST_SUITE_P(
                         {"Sensor max Width and Height: 640 x 480"},
                         {"IBoolean::SetValue GammaEnabled=0"},
                         {}},
+        CameraStateCase{"CameraWithoutAGammaSwitchFoundAtTheOpenIndexReadsGammaAsAFirstOpenDoes",
+                        [](OskerrinCameraState& t) {
+                          t.open(kMono);
+                          ASSERT_EQ(O(libSetValue)(t.env(), t.obj(), 2, 150), 0);
+                          spinControlClearCameras();
+                          spinControlAddCamera("Kestrel KX-U3-04S2M", 640, 480, "None");
+                          spinControlRemoveNode(0, SPIN_MAP_CAMERA, "GammaEnabled");
+                          ASSERT_EQ(O(libNumberCams)(t.env(), t.obj()), 1);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), 0), 0);
+                          return O(libGetValue)(t.env(), t.obj(), 2);
+                        },
+                        0,
+                        {"Sensor max Width and Height: 640 x 480"},
+                        {"Camera::Init cam=0"},
+                        {}},
         CameraStateCase{"RefusedGammaSwitchOffLeavesGammaInForce",
                         [](OskerrinCameraState& t) {
                           t.open(kMono);
