@@ -240,6 +240,35 @@ PGRStatus PGRGetCameraInfo(JNIEnv* env, jobject obj, cameraRecord& record, uint3
   }
 }
 
+void cameraSerial(const CameraPtr& camera, char* serial, size_t capacity) {
+  serial[0] = '\0';
+  if (camera == nullptr) return;
+  try {
+    CStringPtr node = camera->GetTLDeviceNodeMap().GetNode("DeviceSerialNumber");
+    if (usableForReading(node)) copyFieldText(serial, capacity, node->GetValue().c_str(), "");
+  } catch (const Spinnaker::Exception&) {
+    serial[0] = '\0';
+  }
+}
+
+bool listedCameraIsOpened(uint32_t index) {
+  if (oskerrin.openedCamera == nullptr || !oskerrin.cameraListValid ||
+      index > static_cast<uint32_t>(INT32_MAX))
+    return false;
+  CameraPtr listed;
+  try {
+    listed = oskerrin.cameraList.GetByIndex(index);
+  } catch (const Spinnaker::Exception&) {
+    return false;
+  }
+  if (listed == nullptr) return false;
+  if (listed == oskerrin.openedCamera) return true;
+  char listedSerial[64], openedSerial[64];
+  cameraSerial(listed, listedSerial, sizeof listedSerial);
+  cameraSerial(oskerrin.openedCamera, openedSerial, sizeof openedSerial);
+  return listedSerial[0] != '\0' && std::strcmp(listedSerial, openedSerial) == 0;
+}
+
 PGRStatus PGROpenCamera(JNIEnv* env, jobject obj, cameraRecord& record) {
   if (oskerrin.systemInstance == nullptr && PGRInit(env, obj) != PGR_OK) {
     logFormatted(env, obj, "Cannot OpenCamera");
@@ -268,8 +297,14 @@ PGRStatus PGROpenCamera(JNIEnv* env, jobject obj, cameraRecord& record) {
   PGRDisableAutoGain(env, obj, record);
   PGRDisableAutoExposure(env, obj, record);
   PGRDisableFramerateControl(env, obj, record);
-  // Gamma switched off here is off whatever the record believed of the camera before.
-  if (DisableGamma(env, obj, record) == PGR_OK) record.gammaEnabled = 0;
+  // Gamma switched off here is off whatever the record believed of the camera before; a switch
+  // that stays as it was is read, so that gamma reads as the camera has it.
+  if (DisableGamma(env, obj, record) == PGR_OK) {
+    record.gammaEnabled = 0;
+  } else {
+    const int32_t on = gammaSwitchState(record);
+    if (on >= 0) record.gammaEnabled = static_cast<uint8_t>(on);
+  }
   PGROnBoardColorControl(env, obj, record);
   PGRCheckLinkSpeed(env, obj, record);
   return PGR_OK;

@@ -148,6 +148,12 @@ void copyFieldText(char* field, size_t capacity, const char* text, const char* o
 // logged and makes the result 16. openedIndex is left to the caller.
 PGRStatus letGoOfOpenedCamera(JNIEnv* env, jobject obj);
 
+// A camera's "DeviceSerialNumber", or an empty text when it cannot be read.
+void cameraSerial(const Spinnaker::CameraPtr& camera, char* serial, size_t capacity);
+// Whether the camera of the last enumeration at `index` is the opened camera itself (the same
+// handle or serial number), and not another one found at its place.
+bool listedCameraIsOpened(uint32_t index);
+
 // Shared state and camera list.
 PGRStatus PGRInit(JNIEnv* env, jobject obj);
 int32_t PGRGetNumOfConnectedCameras(JNIEnv* env, jobject obj);
@@ -189,6 +195,8 @@ PGRStatus DisableGamma(JNIEnv* env, jobject obj, const cameraRecord& record);
 // Whether the opened camera has a gamma switch it can write; without one, gamma is as the camera
 // keeps it.
 bool hasGammaSwitch(const cameraRecord& record);
+// The opened camera's gamma switch: 1 on, 0 off, -1 when it has none that can be read.
+int32_t gammaSwitchState(const cameraRecord& record);
 void PGRCheckLinkSpeed(JNIEnv* env, jobject obj, cameraRecord& record);
 
 // Acquisition stream and frames. PGRGetVideoData may run while the host's array is pinned

@@ -199,6 +199,17 @@ bool hasGammaSwitch(const cameraRecord& record) {
   }
 }
 
+int32_t gammaSwitchState(const cameraRecord& record) {
+  if (!isOpenedCamera(record)) return -1;
+  try {
+    CBooleanPtr node = booleanNode("GammaEnabled", "GammaEnable");
+    if (!usableForReading(node)) return -1;
+    return node->GetValue(false, false) ? 1 : 0;
+  } catch (const Spinnaker::Exception&) {
+    return -1;
+  }
+}
+
 PGRStatus DisableGamma(JNIEnv* env, jobject obj, const cameraRecord& record) {
   if (!isOpenedCamera(record)) return PGR_NOT_OPENED;
   return writeBoolean(env, obj, "GammaEnabled", "GammaEnable", "DisableGamma: Cannot write GammaEnabled",

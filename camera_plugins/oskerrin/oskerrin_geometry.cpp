@@ -28,17 +28,6 @@ bool sameIgnoringCase(const char* a, const char* b) {
   return *a == *b;
 }
 
-// The opened camera's "DeviceSerialNumber", or an empty text when it cannot be read.
-void openedCameraSerial(char* serial, size_t capacity) {
-  serial[0] = '\0';
-  try {
-    CStringPtr node = oskerrin.openedCamera->GetTLDeviceNodeMap().GetNode("DeviceSerialNumber");
-    if (usableForReading(node)) copyFieldText(serial, capacity, node->GetValue().c_str(), "");
-  } catch (const Spinnaker::Exception&) {
-    serial[0] = '\0';  // only a cache key: without it the sizes are read from the camera
-  }
-}
-
 // The opened camera's binning as one key (horizontal x 1000 + vertical), -1 when it cannot be read.
 int64_t openedCameraBinningKey() {
   try {
@@ -311,7 +300,7 @@ PGRStatus PGRGetMaxWidthAndHeight(JNIEnv* env, jobject obj, const cameraRecord& 
   // has another serial number. A camera without a readable one is always read.
   // The maxima are those of the binning in force: sizes read at another binning are read again.
   char serial[sizeof oskerrin.maxSizeCacheSerial] = {};
-  openedCameraSerial(serial, sizeof serial);
+  cameraSerial(oskerrin.openedCamera, serial, sizeof serial);
   const int64_t binning = openedCameraBinningKey();
   try {
     if (serial[0] != '\0' && std::strcmp(serial, oskerrin.maxSizeCacheSerial) == 0 && binning >= 0 &&

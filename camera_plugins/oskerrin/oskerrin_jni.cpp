@@ -113,7 +113,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libInitCam(JNIEnv* env
   // The new camera's record is built aside and kept only when the whole open succeeded: a camera
   // that cannot be read leaves the held one as it was, and nothing of an earlier camera is
   // reported for it.
-  const bool reopening = isOpenedCamera(record()) && record().cameraIndex == index;
+  const bool reopening = isOpenedCamera(record()) && record().cameraIndex == index &&
+                         listedCameraIsOpened(static_cast<uint32_t>(index));
   cameraRecord cam = record();
   cam.sensorMaxWidth = 0;
   cam.sensorMaxHeight = 0;
@@ -121,8 +122,9 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libInitCam(JNIEnv* env
     logFormatted(env, obj, "could not pull camera info");
     return kFailure;
   }
-  // Gamma was switched on only on the camera already open: for any other camera the probe read the
-  // held one, and the open switches gamma off.
+  // Gamma was switched on only on the camera already open: for any other camera, also one found at
+  // the held camera's place in a new list, the probe read the held one, and the open switches gamma
+  // off.
   if (!reopening) cam.gammaEnabled = 0;
   logFormatted(env, obj, "libInitCam: Init camera %d", cam.cameraIndex);
   if (PGROpenCamera(env, obj, cam) != PGR_OK) {
@@ -174,10 +176,12 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libInitCam(JNIEnv* env
   cam.isColor = pattern >= BAYER_RG && pattern <= BAYER_GB ? 1 : 0;
   cam.bayerPattern = pattern;
   if (cam.isColor) PGRDisableAutoWB(env, obj, cam);
-  // The frame wait follows this camera's own exposure; one it cannot report waits as at load.
+  // The frame wait follows this camera's own exposure; one it cannot report waits as at load. The
+  // host reads and writes the exposure as an int of microseconds: a camera value beyond that range
+  // waits as for the longest exposure the host can ask, not for weeks with the array pinned.
   double exposure = 0, minimum = 0, maximum = 0;
   const int32_t exposureMs = PGRGetExposure(env, obj, cam, &exposure, &minimum, &maximum) == PGR_OK
-                                 ? exposureMsOf(exposure)
+                                 ? exposureMsOf(exposure < 2147483647.0 ? exposure : 2147483647.0)
                                  : EXPOSURE_MS_AT_LOAD;
   record() = cam;
   oskerrin.pixelFormatIndex = format;

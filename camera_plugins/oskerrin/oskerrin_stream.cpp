@@ -43,7 +43,10 @@ PGRStatus PGRConfigureStream(JNIEnv* env, jobject obj) {
     }
     const int64_t maximum = count->GetMax();
     if (oskerrin.streamBufferCap > maximum) oskerrin.streamBufferCap = maximum;
-    count->SetValue(oskerrin.streamBufferCap, true);
+    // A cap lowered by an earlier camera may lie below what this one needs: it gets its least
+    // count then, so that it can stream at all.
+    const int64_t minimum = count->GetMin();
+    count->SetValue(oskerrin.streamBufferCap < minimum ? minimum : oskerrin.streamBufferCap, true);
     // A missing entry raises through the null entry pointer, like any SDK failure.
     CEnumEntryPtr overwrite = handling->GetEntryByName("OldestFirstOverwrite");
     handling->SetIntValue(overwrite->GetValue(), true);

@@ -1200,6 +1200,23 @@ INSTANTIATE_TEST_SUITE_P(
                         {"Sensor max Width and Height: 640 x 480"},
                         {"IBoolean::SetValue GammaEnabled=0"},
                         {}},
+        CameraStateCase{"CameraWithoutAGammaSwitchFoundAtTheOpenIndexReadsGammaAsAFirstOpenDoes",
+                        [](OskerrinCameraState& t) {
+                          t.open(kMono);
+                          ASSERT_EQ(O(libSetValue)(t.env(), t.obj(), 2, 150), 0);
+                          spinControlClearCameras();
+                          spinControlAddCamera("Kestrel KX-U3-04S2M", 640, 480, "None");
+                          spinControlRemoveNode(0, SPIN_MAP_CAMERA, "GammaEnabled");
+                          ASSERT_EQ(O(libNumberCams)(t.env(), t.obj()), 1);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), 0), 0);
+                          return O(libGetValue)(t.env(), t.obj(), 2);
+                        },
+                        0,
+                        {"Sensor max Width and Height: 640 x 480"},
+                        {"Camera::Init cam=0"},
+                        {}},
         CameraStateCase{"RefusedGammaSwitchOffLeavesGammaInForce",
                         [](OskerrinCameraState& t) {
                           t.open(kMono);
@@ -1265,6 +1282,61 @@ INSTANTIATE_TEST_SUITE_P(
                         {"libStartAcquisition:"},
                         {"Camera::Init cam=0", "IInteger::SetValue StreamBufferCountManual=16",
                          "Camera::BeginAcquisition cam=0"},
+                        {}},
+        CameraStateCase{"CameraWhoseExposureIsBeyondTheHostsRangeWaitsAsForTheLongestTheHostCanAsk",
+                        [](OskerrinCameraState& t) {
+                          spinControlSetFloat(kMono, SPIN_MAP_CAMERA, "ExposureTime", 1e13, 6.0, 1e13);
+                          t.startSmall();
+                        },
+                        [](OskerrinCameraState& t) -> double { return t.acquire(64 * 32); },
+                        0,
+                        {},
+                        {"Camera::GetNextImage cam=0 timeout=4295466 stream=0"},
+                        {}},
+        CameraStateCase{"CameraNeedingMoreBuffersThanAnEarlierCameraHadStartsWithItsLeast",
+                        [](OskerrinCameraState& t) {
+                          spinControlSetInteger(kMono, SPIN_MAP_STREAM, "StreamBufferCountManual", 2, 1, 2);
+                          spinControlSetInteger(kColour, SPIN_MAP_STREAM, "StreamBufferCountManual", 4, 3,
+                                                50);
+                          t.startSmall();
+                          ASSERT_EQ(O(libStopAcquisition)(t.env(), t.obj()), 0);
+                          ASSERT_EQ(O(libInitCam)(t.env(), t.obj(), kColour), 0);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          const jint started = O(libStartAcquisition)(t.env(), t.obj());
+                          EXPECT_EQ(spinControlIsStreaming(kColour), 1);
+                          return started;
+                        },
+                        0,
+                        {"libStartAcquisition:"},
+                        {"IInteger::SetValue StreamBufferCountManual=3", "Camera::BeginAcquisition cam=1"},
+                        {}},
+        CameraStateCase{"FirstOpenWhoseGammaSwitchOffIsRefusedReadsTheGammaInForce",
+                        [](OskerrinCameraState& t) {
+                          spinControlFailCall("IBoolean::SetValue GammaEnabled", "refused", 81, 0, 1);
+                          t.open(kMono);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(spinControlGetBoolean(kMono, SPIN_MAP_CAMERA, "GammaEnabled"), 1);
+                          return O(libGetValue)(t.env(), t.obj(), 2);
+                        },
+                        80,
+                        {},
+                        {"IFloat::GetValue Gamma"},
+                        {}},
+        CameraStateCase{"ReopenWhoseGammaSwitchOffIsRefusedReadsGammaOffAsTheCameraHasIt",
+                        [](OskerrinCameraState& t) {
+                          t.open(kMono);
+                          spinControlFailCall("IBoolean::SetValue GammaEnabled", "refused", 82, 0, 1);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), kMono), 0);
+                          EXPECT_EQ(spinControlGetBoolean(kMono, SPIN_MAP_CAMERA, "GammaEnabled"), 0);
+                          return O(libGetValue)(t.env(), t.obj(), 2);
+                        },
+                        0,
+                        {"IBoolean::SetValue: Caught exception 'refused' @ line 82"},
+                        {"Camera::Init cam=0", "IBoolean::SetValue GammaEnabled=0"},
                         {}},
         CameraStateCase{
             "NegativeCameraIndexNamesNoCameraAndNeverReachesTheSdk",
