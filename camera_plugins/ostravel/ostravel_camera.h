@@ -51,7 +51,10 @@ struct OstravelState {
   int32_t whiteBalanceGains[3] = {0, 0, 0};
   // False until the open camera's own triple was read: a change of one entry then reads it first.
   bool whiteBalanceKnown = false;
+  // The depth the open camera delivers; the host's choice, which every open asks of its new
+  // camera, stays in sixteenBitChosen also when one camera could not take it.
   bool sixteenBit = false;
+  bool sixteenBitChosen = false;
   int32_t frameSize = 0;
   std::unique_ptr<uint8_t[]> imageBuffer;
   char modelName[kModelNameBytes] = {};
