@@ -98,6 +98,10 @@ bool frameGeometryKnown();
 // times 1 or 2 bytes per sample.
 int64_t expectedFrameBytes();
 
+// True when a frame of width by height pixels, as the SDK's frame information gives them, is one
+// of the region that expectedFrameBytes counts.
+bool frameFillsRegion(uint32_t width, uint32_t height);
+
 // The frame wait time-out for an exposure in microseconds: twice the whole milliseconds, at
 // least 1000.
 int32_t frameTimeoutFor(uint32_t exposureUs);

@@ -386,6 +386,11 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libAcquireSingleFrame
     array.log().message("image failed");
     return kFailure;
   }
+  // A frame with other rows or columns than the region has not filled what the host was told.
+  if (!frameFillsRegion(info.width, info.height)) {
+    array.log().message("invalid payload size");
+    return kFailure;
+  }
   return kSuccess;
 }
 

@@ -1520,3 +1520,34 @@ TEST_F(Ostravel, RefusedVideoModeAfterAnOpenStoppedEarlyLeavesTheNewCameraInEigh
   for (const std::string& call : sdkCalls("Altaircam_put_Option 6"))
     EXPECT_EQ(call, "Altaircam_put_Option 6 0");
 }
+
+// A frame that the SDK hands over with fewer rows than the region (its frame-information record
+// says so) has not filled what the host was told: it is refused, in either pin.
+class OstravelIncompleteFrame : public Ostravel, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OstravelIncompleteFrame, IsRefusedAfterTheReleaseAndTheNextWholeFrameIsTaken) {
+  const jboolean elements = GetParam() ? JNI_TRUE : JNI_FALSE;
+  open(kMono);
+  ASSERT_EQ(NATIVE(libSetClip, 0, 0, 16, 8), 0);
+  ASSERT_EQ(NATIVE(libStartAcquisition), 0);
+  forget();
+  altairControlCutFrames(3);
+  jbyteArray frame = jvm.newByteArray(16 * 8, 0);
+  EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, frame, 0, elements), 3);
+  EXPECT_EQ(jvm.logTexts(), std::vector<std::string>{"invalid payload size"});
+  EXPECT_LT(
+      jvm.indexOf(elements ? "ReleaseByteArrayElements mode=0" : "ReleasePrimitiveArrayCritical mode=0"),
+      jvm.indexOf("NewStringUTF invalid payload size"));
+  const std::vector<jbyte>& bytes = jvm.bytes(frame);
+  EXPECT_EQ(std::count(bytes.begin() + 3 * 16, bytes.end(), jbyte{0}), 5 * 16) << "rows 3 to 7 untouched";
+
+  altairControlCutFrames(0);
+  forget();
+  EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, frame, 0, elements), 0);
+  EXPECT_TRUE(jvm.logs().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ostravel, OstravelIncompleteFrame, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ElementsPin" : "CriticalPin");
+                         });
