@@ -102,11 +102,24 @@ bool frameGeometryKnown() {
   return ostravel.rawSamples && ostravel.maxWidth > 0 && ostravel.maxHeight > 0;
 }
 
+namespace {
+
+bool regionSet() {
+  return ostravel.clipWidth > 0 && ostravel.clipHeight > 0;
+}
+
+}  // namespace
+
 int64_t expectedFrameBytes() {
-  const bool region = ostravel.clipWidth > 0 && ostravel.clipHeight > 0;
-  const int64_t pixels = region ? int64_t{ostravel.clipWidth} * ostravel.clipHeight
-                                : int64_t{ostravel.maxWidth} * ostravel.maxHeight;
+  const int64_t pixels = regionSet() ? int64_t{ostravel.clipWidth} * ostravel.clipHeight
+                                     : int64_t{ostravel.maxWidth} * ostravel.maxHeight;
   return pixels * (ostravel.sixteenBit ? 2 : 1);
+}
+
+bool frameFillsRegion(uint32_t width, uint32_t height) {
+  const int64_t w = regionSet() ? ostravel.clipWidth : ostravel.maxWidth;
+  const int64_t h = regionSet() ? ostravel.clipHeight : ostravel.maxHeight;
+  return width == w && height == h;
 }
 
 int32_t frameTimeoutFor(uint32_t exposureUs) {

@@ -51,7 +51,10 @@ struct OstravelState {
   int32_t whiteBalanceGains[3] = {0, 0, 0};
   // False until the open camera's own triple was read: a change of one entry then reads it first.
   bool whiteBalanceKnown = false;
+  // The depth the open camera delivers; the host's choice, which every open asks of its new
+  // camera, stays in sixteenBitChosen also when one camera could not take it.
   bool sixteenBit = false;
+  bool sixteenBitChosen = false;
   int32_t frameSize = 0;
   std::unique_ptr<uint8_t[]> imageBuffer;
   char modelName[kModelNameBytes] = {};
@@ -94,6 +97,10 @@ bool frameGeometryKnown();
 // Bytes of one frame: the region of the open camera (the maximum size while the region is empty)
 // times 1 or 2 bytes per sample.
 int64_t expectedFrameBytes();
+
+// True when a frame of width by height pixels, as the SDK's frame information gives them, is one
+// of the region that expectedFrameBytes counts.
+bool frameFillsRegion(uint32_t width, uint32_t height);
 
 // The frame wait time-out for an exposure in microseconds: twice the whole milliseconds, at
 // least 1000.

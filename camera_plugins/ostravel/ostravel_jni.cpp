@@ -195,14 +195,16 @@ JNIEXPORT jstring JNICALL Java_qx_brennovar_tessaly_AltairCam_libCamNames(JNIEnv
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libInitCam(JNIEnv* env, jobject obj, jint index) {
-  // Nothing of the earlier camera describes this one: until this open has read them, sizes,
-  // region, model flags, white balance and frame time-out read as unknown or initial, and a frame
-  // request finds no buffer and is refused before the SDK could overrun the host's array.
+  // Nothing of the earlier camera describes this one: until this open has read or sent them,
+  // sizes, region, sample depth, model flags, white balance and frame time-out read as unknown or
+  // initial, and a frame request finds no buffer and is refused before the SDK could overrun the
+  // host's array.
   ostravel.maxWidth = 0;
   ostravel.maxHeight = 0;
   ostravel.clipWidth = 0;
   ostravel.clipHeight = 0;
   ostravel.rawSamples = false;
+  ostravel.sixteenBit = false;  // a camera starts in 8 bits
   ostravel.frameSize = 0;
   ostravel.imageBuffer.reset();
   ostravel.whiteBalanceKnown = false;
@@ -238,9 +240,9 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libInitCam(JNIEnv* en
   ostravel.rawSamples = true;
   if (failed(Altaircam_put_AutoExpoEnable(h, 0))) logMessage(env, obj, "could not disable autooexposure");
   if (failed(Altaircam_put_Option(h, kOptionFan, 1))) logMessage(env, obj, "could not enable fan");
-  // A kept 16-bit mode must reach the new camera, which starts in 8 bits: otherwise it would fill
-  // arrays sized for 16-bit samples only half.
-  if (ostravel.sixteenBit && !sendSampleDepth(env, obj, true)) ostravel.sixteenBit = false;
+  // The host's 16-bit choice must reach the new camera: otherwise it would fill arrays sized for
+  // 16-bit samples only half. A camera that refuses it delivers 8 bits, this camera only.
+  if (ostravel.sixteenBitChosen) ostravel.sixteenBit = sendSampleDepth(env, obj, true);
   // The wait follows this camera's exposure, and a white-balance change keeps its other entries;
   // both are read before the buffer, since a camera refused for its buffer stays open and a later
   // sample depth can give it one.
@@ -312,6 +314,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libSetVideoMode(JNIEn
     }
     return kFailure;
   }
+  ostravel.sixteenBitChosen = ostravel.sixteenBit;
   return kSuccess;
 }
 
@@ -381,6 +384,11 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libAcquireSingleFrame
   }
   if (failed(result)) {
     array.log().message("image failed");
+    return kFailure;
+  }
+  // A frame with other rows or columns than the region has not filled what the host was told.
+  if (!frameFillsRegion(info.width, info.height)) {
+    array.log().message("invalid payload size");
     return kFailure;
   }
   return kSuccess;

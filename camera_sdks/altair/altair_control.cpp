@@ -110,6 +110,7 @@ void altairControlReset(void) {
   for (AltaircamCamera* c : open) altair::destroyCamera(c);
   state().frameIntervalMs = 0;
   state().holdFrames = 0;
+  state().cutRows = 0;
   state().framesMade = 0;
   state().eventsDelivered = 0;
 }
@@ -148,6 +149,10 @@ void altairControlSetFrameIntervalMs(uint32_t intervalMs) {
 
 void altairControlHoldFrames(int32_t hold) {
   state().holdFrames = hold != 0 ? 1 : 0;
+}
+
+void altairControlCutFrames(int32_t rows) {
+  state().cutRows = rows > 0 ? rows : 0;
 }
 
 void altairControlSendEvent(uint32_t event) {

@@ -49,6 +49,9 @@ ALTAIRCAM_API void altairControlClearFailures(void);
 ALTAIRCAM_API void altairControlSetFrameIntervalMs(uint32_t intervalMs);
 /* While held, the pull mode makes no frames, so a wait runs into its time-out. */
 ALTAIRCAM_API void altairControlHoldFrames(int32_t hold);
+/* With rows > 0, frames arrive incomplete: Altaircam_WaitImageV3 writes only the first rows of the
+   region, reports that height in the frame-information record and succeeds; 0: whole frames. */
+ALTAIRCAM_API void altairControlCutFrames(int32_t rows);
 /* Makes the SDK's thread hand this event code to the callback of the running pull mode. */
 ALTAIRCAM_API void altairControlSendEvent(uint32_t event);
 

@@ -88,6 +88,7 @@ struct State {
 
   std::atomic<uint32_t> frameIntervalMs{0};
   std::atomic<int32_t> holdFrames{0};
+  std::atomic<int32_t> cutRows{0};  // > 0: frames carry only this many rows
   std::atomic<uint64_t> framesMade{0};
   std::atomic<uint64_t> eventsDelivered{0};
 };

@@ -385,8 +385,10 @@ AltaircamResult Altaircam_WaitImageV3(HAltaircam h, uint32_t timeoutMs, void* da
   } else {
     return ALTAIRCAM_E_NOTIMPL;  // only raw samples and 8-bit grey are simulated
   }
-  const SceneRegion region{static_cast<int32_t>(c->roiX), static_cast<int32_t>(c->roiY),
-                           static_cast<int32_t>(c->roiWidth), static_cast<int32_t>(c->roiHeight), 1};
+  SceneRegion region{static_cast<int32_t>(c->roiX), static_cast<int32_t>(c->roiY),
+                     static_cast<int32_t>(c->roiWidth), static_cast<int32_t>(c->roiHeight), 1};
+  const int32_t cut = state().cutRows.load();
+  if (cut > 0 && cut < region.height) region.height = cut;  // an incomplete frame
   const int64_t packedPitch = int64_t{region.width} * format.bytesPerSample;
   if (rowPitch != 0 && rowPitch != packedPitch) return ALTAIRCAM_E_INVALIDARG;
 

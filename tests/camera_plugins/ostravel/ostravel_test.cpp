@@ -1451,3 +1451,103 @@ TEST_F(Ostravel, OpenRefusedForItsBufferStillTakesTheCamerasFrameWait) {
 }
 
 }  // namespace
+
+// The host's 16-bit choice outlives a camera that could not take it: the next camera is asked for
+// it again and fills a 16-bit array whole.
+struct DepthAfterRefusingCamera {
+  const char* what;
+  int32_t refusingIndex;    // the camera opened between the choice and the colour camera
+  bool refusedByInjection;  // its refusal is injected rather than its own (8-bit only)
+};
+
+class OstravelDepthAfterRefusingCamera : public Ostravel,
+                                         public ::testing::WithParamInterface<DepthAfterRefusingCamera> {};
+
+TEST_P(OstravelDepthAfterRefusingCamera, NextCameraIsAskedForTheHostsChoiceAgain) {
+  const DepthAfterRefusingCamera& d = GetParam();
+  AltairControlCamera cams[3];
+  altairControlDefaultCameras(cams, 2);
+  cams[2] = cams[kColour];
+  cams[2].displayName = L"Altair Eight Bit";
+  cams[2].maxBitDepth = 8;
+  altairControlSetCameras(cams, 3);
+  open(kColour);
+  ASSERT_EQ(NATIVE(libSetVideoMode, 2), 0);
+  NATIVE(libCloseCam);
+  if (d.refusedByInjection) altairControlFailOption(ALTAIRCAM_OPTION_BITDEPTH, ALTAIRCAM_E_FAIL, 1);
+  ASSERT_EQ(NATIVE(libInitCam, d.refusingIndex), 0);
+  EXPECT_EQ(NATIVE(libGetWidth) * NATIVE(libGetHeight), ostravel.frameSize) << "8-bit samples on that one";
+  NATIVE(libCloseCam);
+  forget();
+
+  ASSERT_EQ(NATIVE(libInitCam, kColour), 0);
+  EXPECT_EQ(sdkCalls("Altaircam_put_Option 6"), std::vector<std::string>{"Altaircam_put_Option 6 1"});
+  EXPECT_EQ(plugintest::hostLog(jvm),
+            (std::vector<std::string>{"Allocating image buffer",
+                                      "buffer size: |" + std::to_string(1920 * 1080 * 2)}));
+  ASSERT_EQ(NATIVE(libSetClip, 0, 0, 10, 5), 0);
+  ASSERT_EQ(NATIVE(libStartAcquisition), 0);
+  jbyteArray frame = jvm.newByteArray(100, 0);
+  ASSERT_EQ(NATIVE(libAcquireSingleFrame, 0, frame, 0, JNI_FALSE), 0);
+  const std::vector<jbyte>& bytes = jvm.bytes(frame);
+  EXPECT_GT(std::count_if(bytes.begin() + 50, bytes.end(), [](jbyte b) { return b != 0; }), 0)
+      << "16-bit samples fill the second half of the array";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ostravel, OstravelDepthAfterRefusingCamera,
+                         ::testing::Values(DepthAfterRefusingCamera{"EightBitOnlyCamera", 2, false},
+                                           DepthAfterRefusingCamera{"RefusedOnceByTheSameCamera", kColour,
+                                                                    true}),
+                         [](const ::testing::TestParamInfo<DepthAfterRefusingCamera>& info) {
+                           return std::string(info.param.what);
+                         });
+
+// A new camera starts in 8-bit samples: an open that stops before it is asked for the host's
+// depth leaves it there, and a refused depth change afterwards writes back 8 bits, not the depth of
+// the camera before.
+TEST_F(Ostravel, RefusedVideoModeAfterAnOpenStoppedEarlyLeavesTheNewCameraInEightBits) {
+  open(kMono);
+  ASSERT_EQ(NATIVE(libSetVideoMode, 2), 0);
+  NATIVE(libCloseCam);
+  altairControlFailOption(ALTAIRCAM_OPTION_RAW, ALTAIRCAM_E_FAIL, 1);
+  ASSERT_EQ(NATIVE(libInitCam, kColour), 3);
+  forget();
+  EXPECT_EQ(NATIVE(libSetVideoMode, 0), 3);
+  int32_t depth = -1;
+  ASSERT_EQ(Altaircam_get_Option(altairControlOpenCamera(), ALTAIRCAM_OPTION_BITDEPTH, &depth), 0);
+  EXPECT_EQ(depth, 0) << "the camera keeps the depth it had before the call";
+  EXPECT_FALSE(ostravel.sixteenBit) << "plug-in and camera agree";
+  for (const std::string& call : sdkCalls("Altaircam_put_Option 6"))
+    EXPECT_EQ(call, "Altaircam_put_Option 6 0");
+}
+
+// A frame that the SDK hands over with fewer rows than the region (its frame-information record
+// says so) has not filled what the host was told: it is refused, in either pin.
+class OstravelIncompleteFrame : public Ostravel, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OstravelIncompleteFrame, IsRefusedAfterTheReleaseAndTheNextWholeFrameIsTaken) {
+  const jboolean elements = GetParam() ? JNI_TRUE : JNI_FALSE;
+  open(kMono);
+  ASSERT_EQ(NATIVE(libSetClip, 0, 0, 16, 8), 0);
+  ASSERT_EQ(NATIVE(libStartAcquisition), 0);
+  forget();
+  altairControlCutFrames(3);
+  jbyteArray frame = jvm.newByteArray(16 * 8, 0);
+  EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, frame, 0, elements), 3);
+  EXPECT_EQ(jvm.logTexts(), std::vector<std::string>{"invalid payload size"});
+  EXPECT_LT(
+      jvm.indexOf(elements ? "ReleaseByteArrayElements mode=0" : "ReleasePrimitiveArrayCritical mode=0"),
+      jvm.indexOf("NewStringUTF invalid payload size"));
+  const std::vector<jbyte>& bytes = jvm.bytes(frame);
+  EXPECT_EQ(std::count(bytes.begin() + 3 * 16, bytes.end(), jbyte{0}), 5 * 16) << "rows 3 to 7 untouched";
+
+  altairControlCutFrames(0);
+  forget();
+  EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, frame, 0, elements), 0);
+  EXPECT_TRUE(jvm.logs().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ostravel, OstravelIncompleteFrame, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ElementsPin" : "CriticalPin");
+                         });
