@@ -284,6 +284,9 @@ int32_t readRegion(JNIEnv* env, jobject obj, ArenaCameraState* record, int64_t* 
   return AC_ERR_SUCCESS;
 }
 
+// ArenaSetIntegerNode, telling the value written (moved onto the grid and into the range).
+int32_t setIntegerNode(acNodeMap nodeMap, const char* name, int64_t value, int64_t* writtenValue);
+
 // The feature that ArenaSetIntegerNode last refused by itself as not writable, or null: nothing
 // failed in the SDK then, so its last error text is an earlier failure's.
 const char* notWritableFeature = nullptr;
@@ -376,23 +379,33 @@ int32_t ArenaSetBinning(ArenaCameraState* record, int32_t on) {
   bool kept = acNodeMapGetIntegerValue(nodeMap, "BinningVertical", &keptVertical) == AC_ERR_SUCCESS;
   kept = acNodeMapGetIntegerValue(nodeMap, "BinningHorizontal", &keptHorizontal) == AC_ERR_SUCCESS && kept;
   const int64_t factor = on == 1 ? 2 : 1;
-  const int32_t vertical = ArenaSetIntegerNode(nodeMap, "BinningVertical", factor);
-  const int32_t horizontal = ArenaSetIntegerNode(nodeMap, "BinningHorizontal", factor);
+  int64_t verticalWritten = factor;
+  int64_t horizontalWritten = factor;
+  const int32_t vertical = setIntegerNode(nodeMap, "BinningVertical", factor, &verticalWritten);
+  const int32_t horizontal = setIntegerNode(nodeMap, "BinningHorizontal", factor, &horizontalWritten);
   status = vertical | horizontal;
+  // A write is moved into the feature's range: a camera that bins less than asked takes it
+  // without a refusal, and is not at the binning asked for.
+  if (status == AC_ERR_SUCCESS && (verticalWritten != factor || horizontalWritten != factor))
+    status = kStatusGenericError;
+  // Maxima of the earlier binning would be wrong for the new one.
+  if (status == AC_ERR_SUCCESS) status = ArenaUpdateMaxSize(record);
   if (status != AC_ERR_SUCCESS && kept) {
     // Half a binning is no binning the host can ask for: the axis that took it goes back.
     if (vertical == AC_ERR_SUCCESS) ArenaSetIntegerNode(nodeMap, "BinningVertical", keptVertical);
     if (horizontal == AC_ERR_SUCCESS) ArenaSetIntegerNode(nodeMap, "BinningHorizontal", keptHorizontal);
   }
-  ArenaUpdateMaxSize(record);
+  if (status != AC_ERR_SUCCESS) ArenaUpdateMaxSize(record);
   return status;
 }
 
-void ArenaUpdateMaxSize(ArenaCameraState* record) {
+int32_t ArenaUpdateMaxSize(ArenaCameraState* record) {
   acNodeMap nodeMap = nullptr;
-  if (deviceNodeMap(record, &nodeMap) != AC_ERR_SUCCESS) return;
-  acNodeMapGetIntegerValue(nodeMap, "WidthMax", &record->widthMax);
-  acNodeMapGetIntegerValue(nodeMap, "HeightMax", &record->heightMax);
+  int32_t status = deviceNodeMap(record, &nodeMap);
+  if (status != AC_ERR_SUCCESS) return status;
+  status = acNodeMapGetIntegerValue(nodeMap, "WidthMax", &record->widthMax);
+  status |= acNodeMapGetIntegerValue(nodeMap, "HeightMax", &record->heightMax);
+  return status;
 }
 
 // Pixel format and converter depth.
@@ -483,6 +496,12 @@ void ArenaSetADCBitDepth(ArenaCameraState* record, int32_t depth) {
 }
 
 int32_t ArenaSetIntegerNode(acNodeMap nodeMap, const char* name, int64_t value) {
+  return setIntegerNode(nodeMap, name, value, nullptr);
+}
+
+namespace {
+
+int32_t setIntegerNode(acNodeMap nodeMap, const char* name, int64_t value, int64_t* writtenValue) {
   acNode node = nullptr;
   AC_ACCESS_MODE mode = AC_ACCESS_MODE_NI;
   int32_t status = acNodeMapGetNodeAndAccessMode(nodeMap, name, &node, &mode);
@@ -510,8 +529,11 @@ int32_t ArenaSetIntegerNode(acNodeMap nodeMap, const char* name, int64_t value) 
   // A maximum off the grid (a width that follows its offset, for one) is a value the feature
   // refuses: the largest value on the grid is the one written.
   if (written > maximum) written = maximum >= minimum ? ontoGrid(maximum) : maximum;
+  if (writtenValue != nullptr) *writtenValue = written;
   return acIntegerSetValue(node, written);
 }
+
+}  // namespace
 
 // Float features.
 
