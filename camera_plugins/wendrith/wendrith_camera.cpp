@@ -163,10 +163,18 @@ int32_t ArenaGetCameraInfo(JNIEnv* env, jobject obj, ArenaCameraState* record) {
 
 int32_t ArenaOpenCamera(JNIEnv* env, jobject obj, ArenaCameraState* record) {
   if (arenaSystem == nullptr && ArenaInit(env, obj) != AC_ERR_SUCCESS) return kStatusGenericError;
-  closeArenaDevice(record);
+  const bool wasStreaming = record->streaming == 1;
+  int32_t status = closeArenaDevice(record);
+  if (status != AC_ERR_SUCCESS) {
+    logFormatted(env, obj, "ArenaOpenCamera: acSystemDestroyDevice failed: %s", arenaErrorText());
+    // The earlier camera is still open and still ours: it goes on as it was, and no second one is
+    // opened beside it.
+    if (wasStreaming) ArenaStartAcquisition(env, obj, record);
+    return status;
+  }
   const size_t index = static_cast<size_t>(static_cast<int64_t>(record->cameraIndex));
   acDevice device = nullptr;
-  const int32_t status = acSystemCreateDevice(arenaSystem, index, &device);
+  status = acSystemCreateDevice(arenaSystem, index, &device);
   if (status != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "ArenaOpenCamera: acSystemCreateDevice failed: %s", arenaErrorText());
     return status;
@@ -208,14 +216,16 @@ int32_t ArenaOpenCamera(JNIEnv* env, jobject obj, ArenaCameraState* record) {
   return AC_ERR_SUCCESS;
 }
 
-void closeArenaDevice(ArenaCameraState* record) {
+int32_t closeArenaDevice(ArenaCameraState* record) {
+  int32_t status = AC_ERR_SUCCESS;
   if (record->device != nullptr) {
     // Not every SDK stops a stream when its device goes.
     acDeviceStopStream(record->device);
-    acSystemDestroyDevice(arenaSystem, record->device);
-    record->device = nullptr;
+    status = acSystemDestroyDevice(arenaSystem, record->device);
+    if (status == AC_ERR_SUCCESS) record->device = nullptr;
   }
   record->streaming = 0;
+  return status;
 }
 
 void ArenaConfigureStream(JNIEnv* env, jobject obj, ArenaCameraState* record) {

@@ -78,10 +78,12 @@ int32_t ArenaGetCameraInfo(JNIEnv* env, jobject obj, ArenaCameraState* record);
 int32_t deviceNodeMap(const ArenaCameraState* record, acNodeMap* nodeMap);
 
 // Opening. ArenaOpenCamera ends the record's earlier device first (closeArenaDevice), so on a
-// failure after that the record holds no device.
+// failure after that the record holds no device; an earlier device that will not go stays the
+// record's, streaming again if it was, and the open fails.
 int32_t ArenaOpenCamera(JNIEnv* env, jobject obj, ArenaCameraState* record);
-// Stops the device's stream, destroys the device and clears both in the record; nothing without one.
-void closeArenaDevice(ArenaCameraState* record);
+// Stops the device's stream and destroys the device; the record's device is cleared unless the
+// destruction failed (its status), streaming always. Nothing without a device.
+int32_t closeArenaDevice(ArenaCameraState* record);
 void ArenaConfigureStream(JNIEnv* env, jobject obj, ArenaCameraState* record);
 
 // Region and binning. binningStatus: 0 for 1x1, 1 for 2x2, untouched otherwise.

@@ -181,7 +181,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libInitCam(JNIEnv* env
   }
   const int32_t status = ArenaOpenCamera(env, obj, &opened);
   if (status != AC_ERR_SUCCESS) {
-    // The earlier device may be gone already: the record must not keep its handle.
+    // The earlier device is gone already, or, when it would not go, still open and the record's.
     arenaCamera.device = opened.device;
     arenaCamera.streaming = opened.streaming;
     logFormatted(env, obj, "could not Open camera");
@@ -227,6 +227,7 @@ JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Wendrith_libCloseCam(JNIEnv* en
     acCloseSystem(arenaSystem);
     arenaSystem = nullptr;
   }
+  arenaCamera.device = nullptr;  // a device that would not go closed with its system
 }
 
 // Acquisition.
