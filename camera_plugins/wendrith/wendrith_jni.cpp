@@ -170,7 +170,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libInitCam(JNIEnv* env
   // The new camera's values are gathered aside: until its open has succeeded, the record goes on
   // describing the camera that is open, its texts, exposure and frame wait included. They start
   // from nothing, so that what the new camera cannot report reads as unknown, not as the earlier
-  // camera's; only the device (ended by the open) and the stream state carry over.
+  // camera's; only the device (ended by the open, or kept when it will not go) and the stream
+  // state carry over.
   ArenaCameraState opened{};
   opened.device = arenaCamera.device;
   opened.streaming = arenaCamera.streaming;
