@@ -163,10 +163,18 @@ int32_t ArenaGetCameraInfo(JNIEnv* env, jobject obj, ArenaCameraState* record) {
 
 int32_t ArenaOpenCamera(JNIEnv* env, jobject obj, ArenaCameraState* record) {
   if (arenaSystem == nullptr && ArenaInit(env, obj) != AC_ERR_SUCCESS) return kStatusGenericError;
-  closeArenaDevice(record);
+  const bool wasStreaming = record->streaming == 1;
+  int32_t status = closeArenaDevice(record);
+  if (status != AC_ERR_SUCCESS) {
+    logFormatted(env, obj, "ArenaOpenCamera: acSystemDestroyDevice failed: %s", arenaErrorText());
+    // The earlier camera is still open and still ours: it goes on as it was, and no second one is
+    // opened beside it.
+    if (wasStreaming) ArenaStartAcquisition(env, obj, record);
+    return status;
+  }
   const size_t index = static_cast<size_t>(static_cast<int64_t>(record->cameraIndex));
   acDevice device = nullptr;
-  const int32_t status = acSystemCreateDevice(arenaSystem, index, &device);
+  status = acSystemCreateDevice(arenaSystem, index, &device);
   if (status != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "ArenaOpenCamera: acSystemCreateDevice failed: %s", arenaErrorText());
     return status;
@@ -208,14 +216,16 @@ int32_t ArenaOpenCamera(JNIEnv* env, jobject obj, ArenaCameraState* record) {
   return AC_ERR_SUCCESS;
 }
 
-void closeArenaDevice(ArenaCameraState* record) {
+int32_t closeArenaDevice(ArenaCameraState* record) {
+  int32_t status = AC_ERR_SUCCESS;
   if (record->device != nullptr) {
     // Not every SDK stops a stream when its device goes.
     acDeviceStopStream(record->device);
-    acSystemDestroyDevice(arenaSystem, record->device);
-    record->device = nullptr;
+    status = acSystemDestroyDevice(arenaSystem, record->device);
+    if (status == AC_ERR_SUCCESS) record->device = nullptr;
   }
   record->streaming = 0;
+  return status;
 }
 
 void ArenaConfigureStream(JNIEnv* env, jobject obj, ArenaCameraState* record) {
@@ -283,6 +293,9 @@ int32_t readRegion(JNIEnv* env, jobject obj, ArenaCameraState* record, int64_t* 
   }
   return AC_ERR_SUCCESS;
 }
+
+// ArenaSetIntegerNode, telling the value written (moved onto the grid and into the range).
+int32_t setIntegerNode(acNodeMap nodeMap, const char* name, int64_t value, int64_t* writtenValue);
 
 // The feature that ArenaSetIntegerNode last refused by itself as not writable, or null: nothing
 // failed in the SDK then, so its last error text is an earlier failure's.
@@ -376,23 +389,33 @@ int32_t ArenaSetBinning(ArenaCameraState* record, int32_t on) {
   bool kept = acNodeMapGetIntegerValue(nodeMap, "BinningVertical", &keptVertical) == AC_ERR_SUCCESS;
   kept = acNodeMapGetIntegerValue(nodeMap, "BinningHorizontal", &keptHorizontal) == AC_ERR_SUCCESS && kept;
   const int64_t factor = on == 1 ? 2 : 1;
-  const int32_t vertical = ArenaSetIntegerNode(nodeMap, "BinningVertical", factor);
-  const int32_t horizontal = ArenaSetIntegerNode(nodeMap, "BinningHorizontal", factor);
+  int64_t verticalWritten = factor;
+  int64_t horizontalWritten = factor;
+  const int32_t vertical = setIntegerNode(nodeMap, "BinningVertical", factor, &verticalWritten);
+  const int32_t horizontal = setIntegerNode(nodeMap, "BinningHorizontal", factor, &horizontalWritten);
   status = vertical | horizontal;
+  // A write is moved into the feature's range: a camera that bins less than asked takes it
+  // without a refusal, and is not at the binning asked for.
+  if (status == AC_ERR_SUCCESS && (verticalWritten != factor || horizontalWritten != factor))
+    status = kStatusGenericError;
+  // Maxima of the earlier binning would be wrong for the new one.
+  if (status == AC_ERR_SUCCESS) status = ArenaUpdateMaxSize(record);
   if (status != AC_ERR_SUCCESS && kept) {
     // Half a binning is no binning the host can ask for: the axis that took it goes back.
     if (vertical == AC_ERR_SUCCESS) ArenaSetIntegerNode(nodeMap, "BinningVertical", keptVertical);
     if (horizontal == AC_ERR_SUCCESS) ArenaSetIntegerNode(nodeMap, "BinningHorizontal", keptHorizontal);
   }
-  ArenaUpdateMaxSize(record);
+  if (status != AC_ERR_SUCCESS) ArenaUpdateMaxSize(record);
   return status;
 }
 
-void ArenaUpdateMaxSize(ArenaCameraState* record) {
+int32_t ArenaUpdateMaxSize(ArenaCameraState* record) {
   acNodeMap nodeMap = nullptr;
-  if (deviceNodeMap(record, &nodeMap) != AC_ERR_SUCCESS) return;
-  acNodeMapGetIntegerValue(nodeMap, "WidthMax", &record->widthMax);
-  acNodeMapGetIntegerValue(nodeMap, "HeightMax", &record->heightMax);
+  int32_t status = deviceNodeMap(record, &nodeMap);
+  if (status != AC_ERR_SUCCESS) return status;
+  status = acNodeMapGetIntegerValue(nodeMap, "WidthMax", &record->widthMax);
+  status |= acNodeMapGetIntegerValue(nodeMap, "HeightMax", &record->heightMax);
+  return status;
 }
 
 // Pixel format and converter depth.
@@ -483,6 +506,12 @@ void ArenaSetADCBitDepth(ArenaCameraState* record, int32_t depth) {
 }
 
 int32_t ArenaSetIntegerNode(acNodeMap nodeMap, const char* name, int64_t value) {
+  return setIntegerNode(nodeMap, name, value, nullptr);
+}
+
+namespace {
+
+int32_t setIntegerNode(acNodeMap nodeMap, const char* name, int64_t value, int64_t* writtenValue) {
   acNode node = nullptr;
   AC_ACCESS_MODE mode = AC_ACCESS_MODE_NI;
   int32_t status = acNodeMapGetNodeAndAccessMode(nodeMap, name, &node, &mode);
@@ -510,8 +539,11 @@ int32_t ArenaSetIntegerNode(acNodeMap nodeMap, const char* name, int64_t value) 
   // A maximum off the grid (a width that follows its offset, for one) is a value the feature
   // refuses: the largest value on the grid is the one written.
   if (written > maximum) written = maximum >= minimum ? ontoGrid(maximum) : maximum;
+  if (writtenValue != nullptr) *writtenValue = written;
   return acIntegerSetValue(node, written);
 }
+
+}  // namespace
 
 // Float features.
 

@@ -78,10 +78,12 @@ int32_t ArenaGetCameraInfo(JNIEnv* env, jobject obj, ArenaCameraState* record);
 int32_t deviceNodeMap(const ArenaCameraState* record, acNodeMap* nodeMap);
 
 // Opening. ArenaOpenCamera ends the record's earlier device first (closeArenaDevice), so on a
-// failure after that the record holds no device.
+// failure after that the record holds no device; an earlier device that will not go stays the
+// record's, streaming again if it was, and the open fails.
 int32_t ArenaOpenCamera(JNIEnv* env, jobject obj, ArenaCameraState* record);
-// Stops the device's stream, destroys the device and clears both in the record; nothing without one.
-void closeArenaDevice(ArenaCameraState* record);
+// Stops the device's stream and destroys the device; the record's device is cleared unless the
+// destruction failed (its status), streaming always. Nothing without a device.
+int32_t closeArenaDevice(ArenaCameraState* record);
 void ArenaConfigureStream(JNIEnv* env, jobject obj, ArenaCameraState* record);
 
 // Region and binning. binningStatus: 0 for 1x1, 1 for 2x2, untouched otherwise.
@@ -92,9 +94,12 @@ int32_t ArenaSetROIFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, in
 // Puts the region back after a refused change, in the order that keeps it inside the sensor.
 void restoreRegion(ArenaCameraState* record, int64_t width, int64_t height, int64_t x, int64_t y);
 int32_t ArenaGetBinning(ArenaCameraState* record, int32_t* binningStatus);
-// On a refused write the axis that took the new binning is put back.
+// Fails unless both axes took the binning asked for (a write moved into a narrower range counts as
+// refused) and the new maxima could be read; the axes that took it then go back and the maxima
+// are re-read.
 int32_t ArenaSetBinning(ArenaCameraState* record, int32_t on);
-void ArenaUpdateMaxSize(ArenaCameraState* record);
+// The OR of the two reads; a maximum that could not be read keeps its value.
+int32_t ArenaUpdateMaxSize(ArenaCameraState* record);
 
 // Pixel format and converter depth.
 int32_t ArenaGetImageFormat(JNIEnv* env, jobject obj, ArenaCameraState* record, int32_t* imageType);

@@ -170,7 +170,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libInitCam(JNIEnv* env
   // The new camera's values are gathered aside: until its open has succeeded, the record goes on
   // describing the camera that is open, its texts, exposure and frame wait included. They start
   // from nothing, so that what the new camera cannot report reads as unknown, not as the earlier
-  // camera's; only the device (ended by the open) and the stream state carry over.
+  // camera's; only the device (ended by the open, or kept when it will not go) and the stream
+  // state carry over.
   ArenaCameraState opened{};
   opened.device = arenaCamera.device;
   opened.streaming = arenaCamera.streaming;
@@ -181,7 +182,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libInitCam(JNIEnv* env
   }
   const int32_t status = ArenaOpenCamera(env, obj, &opened);
   if (status != AC_ERR_SUCCESS) {
-    // The earlier device may be gone already: the record must not keep its handle.
+    // The earlier device is gone already, or, when it would not go, still open and the record's.
     arenaCamera.device = opened.device;
     arenaCamera.streaming = opened.streaming;
     logFormatted(env, obj, "could not Open camera");
@@ -227,6 +228,7 @@ JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Wendrith_libCloseCam(JNIEnv* en
     acCloseSystem(arenaSystem);
     arenaSystem = nullptr;
   }
+  arenaCamera.device = nullptr;  // a device that would not go closed with its system
 }
 
 // Acquisition.

@@ -307,6 +307,21 @@ TEST_F(Wendrith, ASecondInitCamReplacesTheCameraAndAFailedOneLeavesNoneOpen) {
   EXPECT_EQ(arenaCamera.device, nullptr);
 }
 
+TEST_F(Wendrith, TheSameCameraWhoseDeviceWillNotGoIsStillHeldAndOpensAtTheNextTry) {
+  open(0);
+  arenaControlFailCall("acSystemDestroyDevice", nullptr, AC_ERR_IO, 0, 1);
+  EXPECT_EQ(W(libInitCam)(env(), obj(), 0), 3);
+  EXPECT_EQ(arenaControlDevicesOpen(), 1);
+  EXPECT_EQ(W(libGetWidth)(env(), obj()), 1440) << "the camera is still ours";
+  forget();
+  EXPECT_EQ(W(libInitCam)(env(), obj(), 0), 0);
+  EXPECT_EQ(arenaControlDevicesOpen(), 1);
+  EXPECT_EQ(sdkCalls("acSystemDestroyDevice").size(), 1u);
+  W(libCloseCam)(env(), obj());
+  EXPECT_EQ(arenaControlDevicesOpen(), 0);
+  EXPECT_EQ(arenaCamera.device, nullptr);
+}
+
 // The first of `expected` that is missing from `entries` in that order, or "" when all are there.
 std::string missingInOrder(const Strings& entries, const Strings& expected) {
   size_t next = 0;
@@ -447,6 +462,27 @@ INSTANTIATE_TEST_SUITE_P(
             [] {
               EXPECT_EQ(arenaCamera.device, nullptr);
               EXPECT_EQ(arenaCamera.streaming, 0);
+            }},
+        ReplaceCase{
+            "an old device that will not go stays open and streaming, and no other is opened",
+            [] { arenaControlFailCall("acSystemDestroyDevice", nullptr, AC_ERR_IO, 0, 1); },
+            2,
+            3,
+            {"libInitCam 2",
+             "ArenaOpenCamera: acSystemDestroyDevice failed: acSystemDestroyDevice failed: injected -1010",
+             "could not Open camera"},
+            true,
+            {"acDeviceStopStream ", "acSystemDestroyDevice ",
+             "acDeviceStartStreamNumBuffersAndFlags buffers=16 flags=0"},
+            {"acSystemCreateDevice"},
+            1,
+            "Lucid Vision Labs",
+            "Polaris-M",
+            20000,
+            "acDeviceGetBuffer timeout=540",
+            [] {
+              EXPECT_NE(arenaCamera.device, nullptr);
+              EXPECT_EQ(arenaCamera.cameraIndex, 0);
             }},
         ReplaceCase{"a replacing open stops the old stream before it destroys the device",
                     nullptr,
