@@ -74,6 +74,7 @@ void closeCamera(State& state) {
     // from an empty record.
     state.grabBuffers.clear();
     state.grabStage = GrabStage::Idle;
+    state.acquisitionStopOwed = false;  // the device's close has stopped it
   }
   failure.rethrow();
 }
@@ -110,6 +111,7 @@ bool openFirstCamera(State& state, JNIEnv* env, jobject obj, const char* deviceC
     logMessage(env, obj, "open grabber");
     state.streamGrabber.Open();
     setUp();
+    state.acquisitionStopOwed = false;  // a stop refused before this open owes this camera nothing
   } catch (...) {
     bestEffort([&] { closeCamera(state); });
     throw;
@@ -185,13 +187,18 @@ void startGrabbing(State& state, int64_t payloadSize, jint continuous) {
 // A refused AcquisitionStop does not keep the grab, and its buffers, held: cancel, deregistration
 // and finish go on, and the refusal is reported after them unless stopRefusalFails is false.
 // Whatever is refused, the grab serves no more frames; what is left of it the next start, stop or
-// close ends.
+// close ends, and a refused AcquisitionStop is sent again before the next change that needs the
+// camera stopped.
 template <typename State>
 void stopAcquisition(State& state, bool stopRefusalFails = true) {
   if (state.grabStage == GrabStage::Running) state.grabStage = GrabStage::Prepared;
   FirstFailure failure;
   FirstFailure stopRefusal;
-  (stopRefusalFails ? failure : stopRefusal).attempt([&] { state.camera.AcquisitionStop.Execute(); });
+  state.acquisitionStopOwed = true;
+  (stopRefusalFails ? failure : stopRefusal).attempt([&] {
+    state.camera.AcquisitionStop.Execute();
+    state.acquisitionStopOwed = false;
+  });
   failure.attempt([&] { endGrab(state); });
   freeGrabBuffers(state);
   failure.rethrow();
@@ -200,14 +207,18 @@ void stopAcquisition(State& state, bool stopRefusalFails = true) {
 // A start in continuous or single-frame mode: refused, before anything is written, while a grab
 // serves frames; a grab left over by a failed start or a refused stop is ended first, as a
 // prepared grabber takes neither new limits nor a second PrepareGrab. Only the end of that grab
-// must work: its AcquisitionStop is sent for a camera that a refused stop left acquiring, and a
-// camera that refuses it (one not acquiring may) still starts. prepare is the trigger
-// set-up, beforeGrab what is set on the stream grabber beyond its buffer limits. The mode is
-// kept once the grab serves frames.
+// must work: its AcquisitionStop is sent for a camera that a refused stop left acquiring (as it
+// is when such a stop ended its grab all the same), and a camera that refuses it (one not
+// acquiring may) still starts. prepare is the trigger set-up, beforeGrab what is set on the
+// stream grabber beyond its buffer limits. The mode is kept once the grab serves frames.
 template <typename State, typename Prepare, typename BeforeGrab>
 jint startAcquisition(State& state, jint continuous, Prepare&& prepare, BeforeGrab&& beforeGrab) {
   if (refusedWhileAcquiring(state)) return kFailure;
-  if (state.grabStage == GrabStage::Prepared) stopAcquisition(state, false);
+  if (state.grabStage == GrabStage::Prepared) {
+    stopAcquisition(state, false);
+  } else {
+    sendOwedAcquisitionStop(state);
+  }
   prepare();
   const int64_t payloadSize = configureAcquisition(state, continuous);
   beforeGrab();
@@ -259,10 +270,38 @@ bool copyFrameToArray(State& state, JNIEnv* env, jobject obj, const Pylon::GrabR
   return true;
 }
 
-// One frame request: waits for a result, copies a grabbed frame or counts a lost one, and
-// queues the buffer again. A wait that times out is not counted. With no grab serving frames
-// the request fails at once, with no SDK call. Success means the array holds a new frame: the
-// host would otherwise take the array's old contents for one.
+// Gives a retrieved result's buffer back to the grabber. One the grabber refuses is kept owed,
+// for the next frame request to queue, so that refusals never leave the grab without buffers.
+template <typename State>
+void queueAgain(State& state, Pylon::StreamBufferHandle handle) {
+  try {
+    state.streamGrabber.QueueBuffer(handle);
+  } catch (...) {
+    for (GrabBuffer& buffer : state.grabBuffers) {
+      if (buffer.handle == handle) buffer.requeueOwed = true;
+    }
+    throw;
+  }
+}
+
+// Queues the buffers that an earlier requeue left owed; one refused again stays owed, and the
+// request goes on with the buffers the grabber has.
+template <typename State>
+void queueOwedBuffers(State& state) {
+  for (GrabBuffer& buffer : state.grabBuffers) {
+    if (!buffer.requeueOwed) continue;
+    bestEffort([&] {
+      state.streamGrabber.QueueBuffer(buffer.handle);
+      buffer.requeueOwed = false;
+    });
+  }
+}
+
+// One frame request: queues the buffers an earlier request could not give back, waits for a
+// result, copies a grabbed frame or counts a lost one, and queues its buffer again. A wait that
+// times out is not counted. With no grab serving frames the request fails at once, with no SDK
+// call. Success means the array holds a new frame: the host would otherwise take the array's old
+// contents for one.
 template <typename State>
 jint acquireFrame(State& state, JNIEnv* env, jobject obj, jbyteArray frame) {
   // No grab to take a frame from: nothing to wait for, and a camera left acquiring with no
@@ -271,6 +310,7 @@ jint acquireFrame(State& state, JNIEnv* env, jobject obj, jbyteArray frame) {
     setErrorText(state, "Acquisition is not running");
     return kFailure;
   }
+  queueOwedBuffers(state);
   if (state.continuousAcquisition == 0) state.camera.AcquisitionStart.Execute();
   if (!state.streamGrabber.GetWaitObject().Wait(kFrameWaitMs)) {  // no frame: not counted
     setErrorText(state, kNoFrameInTime);
@@ -287,6 +327,6 @@ jint acquireFrame(State& state, JNIEnv* env, jobject obj, jbyteArray frame) {
   } else {
     countLostFrame(state, kFrameNotGrabbed);
   }
-  state.streamGrabber.QueueBuffer(result.Handle());
+  queueAgain(state, result.Handle());
   return delivered ? kSuccess : kFailure;
 }

@@ -33,6 +33,7 @@ auto bestBayer8Format(State& state) {
 template <typename State, typename Format>
 void setVideoModeFormat(State& state, jint mode, const Format (&mono)[3]) {
   if (mode < 0 || mode > 2 || refusedWhileAcquiring(state)) return;
+  sendOwedAcquisitionStop(state);
   state.camera.PixelFormat.SetValue(isColourCamera(state) ? bestBayer8Format(state) : mono[mode]);
 }
 
@@ -108,6 +109,7 @@ void writeRegion(Camera& camera, const Region& region, bool offsetsWhenWritable)
 template <typename State>
 jint setRegion(State& state, const Region& region, bool offsetsWhenWritable) {
   if (refusedWhileAcquiring(state)) return kFailure;
+  sendOwedAcquisitionStop(state);
   auto& camera = state.camera;
   const Region before = regionInForce(camera);
   try {
@@ -123,6 +125,7 @@ jint setRegion(State& state, const Region& region, bool offsetsWhenWritable) {
 // horizontal one and the region that it made the camera shrink.
 template <typename State>
 void enableBinning(State& state, jboolean on) {
+  sendOwedAcquisitionStop(state);
   auto& camera = state.camera;
   const int64_t factor = on != JNI_FALSE ? 2 : 1;
   const int64_t horizontal = camera.BinningHorizontal.GetValue();

@@ -22,10 +22,11 @@ constexpr int kGrabBufferCount = 10;
 constexpr jsize kLutEntries = 4096;
 
 // One grab buffer: a block of PayloadSize bytes and the handle the stream grabber gave it (null
-// once it is deregistered).
+// once it is deregistered); requeueOwed while the grabber has refused to take it back.
 struct GrabBuffer {
   std::unique_ptr<uint8_t[]> data;
   Pylon::StreamBufferHandle handle = nullptr;
+  bool requeueOwed = false;
 };
 
 // Where the stream grabber's grab stands: not prepared; prepared but serving no frames (left

@@ -23,6 +23,9 @@ struct PylonState {
   std::vector<GrabBuffer> grabBuffers;  // of the current acquisition, in registration order
   int32_t continuousAcquisition;        // 0: one AcquisitionStart per frame request
   GrabStage grabStage = GrabStage::Idle;
+  // A stop whose AcquisitionStop the camera refused: the camera may still acquire, with its
+  // geometry and format locked, until it takes an AcquisitionStop.
+  bool acquisitionStopOwed = false;
   bool longExposure = false;
   int32_t lostFrames = 0;
   // Initialisations of pylon that this plug-in's link checks left in force and no close has
@@ -114,6 +117,18 @@ bool refusedWhileAcquiring(State& state) {
   if (state.grabStage != GrabStage::Running) return false;
   setErrorText(state, kAcquisitionRunning);
   return true;
+}
+
+// Sends the AcquisitionStop that a refused stop still owes the camera, before a change that
+// needs the camera stopped. A camera that refuses it again (one not acquiring may) is left to
+// answer the change itself.
+template <typename State>
+void sendOwedAcquisitionStop(State& state) {
+  if (!state.acquisitionStopOwed) return;
+  bestEffort([&] {
+    state.camera.AcquisitionStop.Execute();
+    state.acquisitionStopOwed = false;
+  });
 }
 
 // Initialises pylon, leaving one initialisation in force (counted in pylonInitialisations),

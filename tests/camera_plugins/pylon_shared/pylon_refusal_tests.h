@@ -132,6 +132,84 @@ INSTANTIATE_TEST_SUITE_P(Cases, AGrabLeftOver,
                                          LeftOver{"ByARefusedCancel", LeftOverBy::RefusedCancel}),
                          [](const testing::TestParamInfo<LeftOver>& info) { return info.param.name; });
 
+// What needs the camera stopped, asked for after a stop whose AcquisitionStop the camera refused:
+// the result, and the frame size that a start then delivers.
+struct ChangeAfterStop {
+  const char* name;
+  jint (*change)(JNIEnv*, jobject);
+  jsize frameBytes;
+};
+
+class AfterARefusedAcquisitionStop : public Refusals, public testing::WithParamInterface<ChangeAfterStop> {};
+
+TEST_P(AfterARefusedAcquisitionStop, AChangeOfSizeOrFormatGoesThroughAndItsFramesArrive) {
+  const ChangeAfterStop& c = GetParam();
+  open();
+  start(1);
+  pylonControlFailCall("AcquisitionStop.Execute", 2, "stop refused", 0, 1);
+  RefusalPlugin::stopAcquisition(env(), obj());
+  EXPECT_EQ(0, c.change(env(), obj())) << error();
+  EXPECT_EQ(0, pylonControlAcquiring(kCam));
+  start(0);
+  expectWholeFrame(c.frameBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AfterARefusedAcquisitionStop,
+    testing::Values(
+        ChangeAfterStop{"Region",
+                        [](JNIEnv* e, jobject o) { return RefusalPlugin::setClip(e, o, 0, 0, 320, 240); },
+                        320 * 240},
+        ChangeAfterStop{"Binning",
+                        [](JNIEnv* e, jobject o) { return RefusalPlugin::enableBinning(e, o, JNI_TRUE); },
+                        RefusalPlugin::kSensorWidth / 2 * (RefusalPlugin::kSensorHeight / 2)},
+        ChangeAfterStop{
+            "DeepVideoMode",
+            [](JNIEnv* e, jobject o) -> jint {
+              RefusalPlugin::setVideoMode(e, o, 2);
+              return entryOf(RefusalPlugin::kFirstCamera, "PixelFormat") == RefusalPlugin::kDeepMono ? 0 : 3;
+            },
+            RefusalPlugin::kSensorWidth* RefusalPlugin::kSensorHeight * 2}),
+    [](const testing::TestParamInfo<ChangeAfterStop>& info) { return info.param.name; });
+
+TEST_F(Refusals, AStopWhoseAcquisitionStopIsRefusedIsOwedToTheCameraUntilItTakesIt) {
+  open();
+  start(1);
+  pylonControlFailCall("AcquisitionStop.Execute", 2, "stop refused", 0, 2);
+  RefusalPlugin::stopAcquisition(env(), obj());
+  // Refused once more: the camera still acquires and says why it keeps its region.
+  EXPECT_EQ(3, clip(0, 0, 320, 240));
+  EXPECT_EQ("Node 'Width' is not writable", error());
+  forget();
+  EXPECT_EQ(0, clip(0, 0, 320, 240)) << error();
+  EXPECT_THAT(sdkCalls("AcquisitionStop.Execute"), testing::SizeIs(1));
+  forget();
+  EXPECT_EQ(0, clip(0, 0, 640, 480)) << error();
+  EXPECT_THAT(sdkCalls("AcquisitionStop.Execute"), testing::IsEmpty()) << "taken: owed no more";
+}
+
+// A frame request whose buffer the grabber refuses to take back: it answers failure, and the
+// buffer goes back at a later request, so that the grab never runs out of buffers.
+class ARefusedRequeue : public Refusals, public testing::WithParamInterface<jint> {};
+
+TEST_P(ARefusedRequeue, LosesNoBufferForTheRestOfTheGrab) {
+  open();
+  ASSERT_EQ(0, clip(0, 0, 320, 240)) << error();
+  start(GetParam());
+  pylonControlFailCall("QueueBuffer", 2, "queue refused", 0, -1);
+  jbyteArray array = jvm.newByteArray(320 * 240, 7);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(3, frameInto(array)) << "request " << i;
+  EXPECT_EQ("queue refused", error());
+  pylonControlClearFailures();
+  expectWholeFrame(320 * 240);
+  EXPECT_EQ(10, pylonControlQueuedBuffers(kCam));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ARefusedRequeue, testing::Values(0, 1),
+                         [](const testing::TestParamInfo<jint>& info) {
+                           return std::string(info.param == 0 ? "SingleFrame" : "Continuous");
+                         });
+
 // A region the camera refuses part-way, with or without an acquisition running.
 struct RefusedClip {
   const char* name;
