@@ -13,11 +13,14 @@ using namespace FlyCapture2;
 
 namespace {
 
-void fireSoftwareTrigger(JNIEnv* env, jobject obj) {
+// True when the camera took the trigger.
+bool fireSoftwareTrigger(JNIEnv* env, jobject obj) {
   CameraBase* camera = pendrago.currentCamera.get();
   if (camera == nullptr || recordFailed(camera->WriteRegister(0x62C, 0x80000000u, false))) {
     logMessage(env, obj, "Firing software trigger failed !");
+    return false;
   }
+  return true;
 }
 
 // The image has the region and pixel format that the host was told of, and data of that size
@@ -184,10 +187,14 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Pendrago_libAcquireSingleFrame(
     return kFailure;
   }
   if (pendrago.triggerEnabled) {
-    // Trigger mode 1: the exposure lasts from the first write to the second.
-    fireSoftwareTrigger(env, obj);
-    Sleep(static_cast<DWORD>(pendrago.triggerDelayMs > 0 ? pendrago.triggerDelayMs : 0));
-    fireSoftwareTrigger(env, obj);
+    // Trigger mode 1: the exposure lasts from the first write to the second, and each request
+    // must leave it closed, or every later request would close the exposure of the one before and
+    // open one that nobody closes. Without the opening write there is nothing to close; a refused
+    // closing write is sent once more.
+    if (fireSoftwareTrigger(env, obj)) {
+      Sleep(static_cast<DWORD>(pendrago.triggerDelayMs > 0 ? pendrago.triggerDelayMs : 0));
+      if (!fireSoftwareTrigger(env, obj)) fireSoftwareTrigger(env, obj);
+    }
   }
   Image image;
   if (recordFailed(camera->RetrieveBuffer(&image))) {

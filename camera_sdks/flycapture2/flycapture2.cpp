@@ -546,6 +546,7 @@ Error deliver(Device& device, Image* image) {
     }
   }
   ++device.framesDelivered;
+  device.deliveredExposureMs = device.lastExposureMs;
   if (empty) {
     ImageAccess::fill(image, nullptr, 0, static_cast<unsigned>(g.height), static_cast<unsigned>(g.width),
                       g.format);

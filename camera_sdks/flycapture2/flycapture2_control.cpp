@@ -242,6 +242,12 @@ FLYCAPTURE2_API int64_t fc2ControlFramesDelivered(int32_t index) {
   return device != nullptr ? device->framesDelivered : 0;
 }
 
+FLYCAPTURE2_API double fc2ControlLastExposureMs(int32_t index) {
+  Locked locked;
+  Device* device = at(index);
+  return device != nullptr ? device->deliveredExposureMs : 0.0;
+}
+
 FLYCAPTURE2_API int32_t fc2ControlTruePosition(int32_t index, double* x, double* y) {
   Locked locked;
   Device* device = at(index);

@@ -100,9 +100,11 @@ FLYCAPTURE2_API int64_t fc2ControlJournalTimeUs(int32_t index);
 FLYCAPTURE2_API int32_t fc2ControlJournalStatus(int32_t index);
 FLYCAPTURE2_API void fc2ControlJournalClear(void);
 
-// What the camera saw: frames handed out since the last reset, the scene's true position, whether
-// it captures now, and how many camera objects are connected to it.
+// What the camera saw: frames handed out since the last reset and the exposure of the last one
+// (in milliseconds; in trigger mode 1 from the opening software trigger to the closing one), the
+// scene's true position, whether it captures now, and how many camera objects are connected to it.
 FLYCAPTURE2_API int64_t fc2ControlFramesDelivered(int32_t index);
+FLYCAPTURE2_API double fc2ControlLastExposureMs(int32_t index);
 FLYCAPTURE2_API int32_t fc2ControlTruePosition(int32_t index, double* x, double* y);
 FLYCAPTURE2_API int32_t fc2ControlIsCapturing(int32_t index);
 FLYCAPTURE2_API int32_t fc2ControlConnections(int32_t index);

@@ -92,6 +92,7 @@ struct Device {
   bool bulbOpen = false;  // trigger mode 1: the first trigger came, the exposure runs
   Clock::time_point bulbStart;
   double lastExposureMs = 10.0;
+  double deliveredExposureMs = 0.0;  // the exposure of the frame handed out last
   int64_t framesDelivered = 0;
   std::vector<std::shared_ptr<std::vector<unsigned char>>> pool;
 };

@@ -364,13 +364,48 @@ TEST_F(PendragoCamera, AFailedTriggerWriteIsLoggedAndTheFrameStillFetched) {
   P(libSetTriggerDelay)(env(), obj(), 0);
   fc2ControlFailCall("WriteRegister", PGRERROR_REGISTER_FAILED, 0, 1);
   forget();
-  // Only the closing trigger arrived: the bulb exposure never ends and the fetch times out.
+  // The opening trigger did not arrive: no exposure runs and the fetch times out.
   EXPECT_EQ(acquire(jvm.newByteArray(64 * 32)), 3);
   EXPECT_EQ(hostLog(jvm), Strings{"Firing software trigger failed !"});
   EXPECT_EQ(sdkCalls("RetrieveBuffer").size(), 1u);
-  EXPECT_EQ(acquire(jvm.newByteArray(64 * 32)), 0)
-      << "the next request's first write closes the open exposure";
+  EXPECT_EQ(acquire(jvm.newByteArray(64 * 32)), 0) << "the next request triggers afresh";
 }
+
+// One trigger write refused: each later frame is still exposed from its own request's opening
+// trigger to its closing one, the trigger delay long.
+struct RefusedTrigger {
+  const char* what;
+  int32_t skip;  // trigger writes that work before the refused one
+  jint first;    // the request with the refused write
+};
+
+class PendragoRefusedTrigger : public PendragoCamera, public testing::WithParamInterface<RefusedTrigger> {};
+
+TEST_P(PendragoRefusedTrigger, LeavesLaterExposuresTheLengthOfTheDelay) {
+  constexpr jint kDelayMs = 200;
+  fc2ControlSetGrabTimeoutMs(100);
+  startWith(kMono, 64, 32);
+  ASSERT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_TRUE), 0);
+  P(libSetTriggerDelay)(env(), obj(), kDelayMs);
+  fc2ControlFailCall("WriteRegister", PGRERROR_REGISTER_FAILED, GetParam().skip, 1);
+  EXPECT_EQ(acquire(jvm.newByteArray(64 * 32)), GetParam().first);
+  EXPECT_EQ(hostLog(jvm), Strings{"Firing software trigger failed !"});
+  if (GetParam().first == 0) {
+    EXPECT_GE(fc2ControlLastExposureMs(kMono), kDelayMs - 1.0);
+  }
+  for (int request = 1; request <= 2; ++request) {
+    ASSERT_EQ(acquire(jvm.newByteArray(64 * 32)), 0) << request;
+    const double exposure = fc2ControlLastExposureMs(kMono);
+    EXPECT_GE(exposure, kDelayMs - 1.0) << request;
+    EXPECT_LT(exposure, 3.0 * kDelayMs) << request;
+  }
+  EXPECT_EQ(lost(), GetParam().first == 0 ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, PendragoRefusedTrigger,
+                         testing::Values(RefusedTrigger{"OpeningWriteLeavesNoExposureToClose", 0, 3},
+                                         RefusedTrigger{"ClosingWriteIsSentAgain", 1, 0}),
+                         [](const testing::TestParamInfo<RefusedTrigger>& info) { return info.param.what; });
 
 TEST_F(PendragoCamera, ARefusedTriggerModeIsLoggedAndFrameRequestsFollowTheCamera) {
   startWith(kMono, 64, 32);
