@@ -15,8 +15,9 @@ constexpr int32_t kFrameTimeoutUntilExposureMs = 1000;
 
 // Process-wide, as the host expects: one camera per plug-in, whichever Java object calls.
 struct QuessaroState {
-  POACameraProperties cameraProperties{};  // of the last libInitCam that read them, kept after a
-                                           // failed open
+  POACameraProperties cameraProperties{};  // of the camera the last libInitCam went on to open
+                                           // once the held one was let go; kept after a failed
+                                           // open
   int32_t cameraId = 0;                    // handed to every SDK call that takes a camera
   bool cameraHeld = false;                 // cameraId is open in the SDK until closed
   int32_t binning = 1;                     // the factor the camera took last; kept across opens

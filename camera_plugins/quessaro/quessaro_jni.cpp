@@ -11,7 +11,7 @@
 
 namespace {
 
-// The SDK's records carry their flags in the low byte of an int.
+// The SDK carries its flags, in records and outputs alike, in the low byte of an int.
 jboolean lowByteFlag(POABool value) {
   return (value & 0xFF) != 0 ? JNI_TRUE : JNI_FALSE;
 }
@@ -139,7 +139,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libInitCam(JNIEnv* env
   std::memset(&exposure, 0, sizeof exposure);
   POABool automatic = POA_FALSE;
   if (POAGetConfig(quessaro.cameraId, POA_EXPOSURE, &exposure, &automatic) == POA_OK) {
-    quessaro.frameTimeoutMs = frameTimeoutFor(exposure.intValue, automatic == POA_TRUE);
+    quessaro.frameTimeoutMs = frameTimeoutFor(exposure.intValue, lowByteFlag(automatic) == JNI_TRUE);
   }
   // And its frame-rate limit, which may space frames further apart than the exposure does.
   POAConfigValue limit;

@@ -39,6 +39,7 @@ struct Camera {
   SceneConfig sceneConfig;
   std::vector<Config> configs;
   std::map<POAConfig, POABool> writableWords;  // raw writable words set through the controls
+  std::map<POAConfig, POABool> autoWords;      // raw auto words set through the controls
 
   bool open = false;
   bool initialised = false;
@@ -143,6 +144,9 @@ void makeConfigs(Camera& camera) {
   for (Config& c : camera.configs) {
     const auto word = camera.writableWords.find(c.attributes.configId);
     if (word != camera.writableWords.end()) c.attributes.isWritable = word->second;
+    const auto automatic = camera.autoWords.find(c.attributes.configId);
+    if (automatic != camera.autoWords.end())
+      c.isAuto = (automatic->second & 0xFF) && (c.attributes.isAutoSupported & 0xFF);
   }
 }
 
@@ -635,7 +639,13 @@ POA_API POAStatus POAGetConfig(int32_t cameraId, POAConfig config, POAConfigValu
     c->value.floatValue = cooling ? configInt(*camera, POA_TARGET_TEMPERATURE, 0) : 21.5;
   }
   *value = c->value;
-  *isAuto = c->isAuto ? POA_TRUE : POA_FALSE;
+  // A raw word from the controls stands for the mode it describes.
+  const auto word = camera->autoWords.find(config);
+  if (word != camera->autoWords.end() && ((word->second & 0xFF) != 0) == c->isAuto) {
+    *isAuto = word->second;
+  } else {
+    *isAuto = c->isAuto ? POA_TRUE : POA_FALSE;
+  }
   return finish(call, POA_OK);
 }
 
@@ -727,6 +737,16 @@ POA_API void poaControlSetConfigWritableWord(int32_t index, POAConfig config, in
   camera.writableWords[config] = word;
   Config* c = findConfig(camera, config);
   if (c != nullptr) c->attributes.isWritable = word;
+}
+
+POA_API void poaControlSetConfigAutoWord(int32_t index, POAConfig config, int32_t word) {
+  std::lock_guard<std::mutex> guard(lock);
+  ensureDefaults();
+  if (index < 0 || index >= static_cast<int32_t>(cameras.size())) return;
+  Camera& camera = *cameras[static_cast<size_t>(index)];
+  camera.autoWords[config] = word;
+  Config* c = findConfig(camera, config);
+  if (c != nullptr) c->isAuto = (word & 0xFF) && (c->attributes.isAutoSupported & 0xFF);
 }
 
 POA_API void poaControlSetScene(int32_t index, uint32_t seed, double driftX, double driftY,

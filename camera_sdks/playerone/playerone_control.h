@@ -29,6 +29,9 @@ POA_API void poaControlSetCameraReadable(int32_t index, int32_t readable);
 POA_API void poaControlSetCameraFlags(int32_t index, int32_t isColorWord, int32_t isUsb3Word);
 // The raw word of a config's writable flag in its attribute record, kept through openings.
 POA_API void poaControlSetConfigWritableWord(int32_t index, POAConfig config, int32_t word);
+// The raw word that POAGetConfig reports as a config's auto flag, kept through openings: the
+// config is in automatic mode exactly when its low byte is set (and the config can be).
+POA_API void poaControlSetConfigAutoWord(int32_t index, POAConfig config, int32_t word);
 // The scene the camera looks at, from its next opening on: surface seed, drift in pixels per
 // frame, guide rate in pixels per millisecond of pulse, read noise in 8-bit steps.
 POA_API void poaControlSetScene(int32_t index, uint32_t seed, double driftX, double driftY,

@@ -429,6 +429,18 @@ TEST_F(Quessaro, OpenTakesTheFrameWaitFromTheNewCamerasExposure) {
   EXPECT_EQ(quessaro.frameTimeoutMs, 1000) << "an exposure that cannot be read is not known";
 }
 
+// The SDK's flags carry their value in the low byte: a camera that reports its exposure's auto
+// flag as such a word exposes automatically, and its frames get the wait of automatic exposure.
+TEST_F(Quessaro, OpenReadsTheExposuresAutoFlagFromItsLowByte) {
+  poaControlSetConfigAutoWord(1, POA_EXPOSURE, 0x101);
+  ASSERT_EQ(Q(libInitCam)(env(), obj(), 1), 0);
+  ASSERT_EQ(Q(libSetClip)(env(), obj(), 0, 0, 16, 12), 0);
+  ASSERT_EQ(Q(libStartAcquisition)(env(), obj()), 0);
+  forget();
+  EXPECT_EQ(acquire(jvm.newByteArray(192)), 0);
+  EXPECT_EQ(sdkJournal(), Strings{"POAGetImageData id=101 size=192 timeout=60000"});
+}
+
 TEST_F(Quessaro, CloseCamAndStopAcquisitionHandTheSdkStatusBack) {
   open();
   poaControlFailCall("POACloseCamera", POA_ERROR_OPERATION_FAILED, 0, 1);
