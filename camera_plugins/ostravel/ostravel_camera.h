@@ -59,6 +59,9 @@ struct OstravelState {
   std::unique_ptr<uint8_t[]> imageBuffer;
   char modelName[kModelNameBytes] = {};
   int32_t frameTimeoutMs = kInitialFrameTimeoutMs;
+  // False while the frame wait does not follow the open camera's exposure (its open could not
+  // read it): the next frame request reads it before waiting.
+  bool exposureKnown = false;
 };
 
 extern OstravelState ostravel;

@@ -62,6 +62,14 @@ bool readWhiteBalance() {
   return true;
 }
 
+// Sets the frame wait from the open camera's exposure; unchanged when it cannot be read.
+void readExposure() {
+  uint32_t exposureUs = 0;
+  if (failed(Altaircam_get_ExpoTime(ostravel.cameraHandle, &exposureUs))) return;
+  ostravel.frameTimeoutMs = frameTimeoutFor(exposureUs);
+  ostravel.exposureKnown = true;
+}
+
 // The SDK's range of the gain (id 0) or the exposure (id 1); false when it cannot be read.
 bool readSdkRange(jint id, jint* minimum, jint* maximum) {
   if (!cameraOpen()) return false;
@@ -209,6 +217,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libInitCam(JNIEnv* en
   ostravel.imageBuffer.reset();
   ostravel.whiteBalanceKnown = false;
   ostravel.frameTimeoutMs = kInitialFrameTimeoutMs;
+  ostravel.exposureKnown = false;
   ostravel.modelName[0] = '\0';
   // A camera still held is released as libCloseCam would: its handle is about to be replaced, and
   // left open it would keep its fan and pull mode running for the rest of the process.
@@ -246,8 +255,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libInitCam(JNIEnv* en
   // The wait follows this camera's exposure, and a white-balance change keeps its other entries;
   // both are read before the buffer, since a camera refused for its buffer stays open and a later
   // sample depth can give it one.
-  uint32_t exposureUs = 0;
-  if (!failed(Altaircam_get_ExpoTime(h, &exposureUs))) ostravel.frameTimeoutMs = frameTimeoutFor(exposureUs);
+  readExposure();
   readWhiteBalance();
   if (!allocImageBuffer(env, obj)) {
     logMessage(env, obj, "Could not allocate image buffer");
@@ -364,6 +372,10 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libAcquireSingleFrame
     logMessage(env, obj, "invalid payload size");
     return kFailure;
   }
+  // A wait shorter than the exposure would time out on every frame: asked before the pin.
+  if (cameraOpen() && ostravel.imageBuffer != nullptr && frameGeometryKnown() && !ostravel.exposureKnown) {
+    readExposure();
+  }
   jbyte* data = array.pin(useArrayElements != JNI_FALSE);
   if (data == nullptr) return kFailure;  // "invalid memory" is logged
   // Without a buffer, or while the camera's frame size is not known, the SDK's frame could be
@@ -470,7 +482,10 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_AltairCam_libSetValue(JNIEnv*, 
       break;
     case 1:
       result = Altaircam_put_ExpoTime(h, static_cast<uint32_t>(value));
-      if (!failed(result)) ostravel.frameTimeoutMs = frameTimeoutFor(static_cast<uint32_t>(value));
+      if (!failed(result)) {
+        ostravel.frameTimeoutMs = frameTimeoutFor(static_cast<uint32_t>(value));
+        ostravel.exposureKnown = true;
+      }
       break;
     case 2:
       result = Altaircam_put_Gamma(h, value);

@@ -1216,7 +1216,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct TimeoutAtOpen {
   const char* what;
   uint32_t exposureUs;  // the new camera's exposure at its open (0: the SDK's 10 ms)
-  bool unreadable;      // its exposure cannot be read at the open
+  bool unreadable;      // its exposure cannot be read at all
   int32_t timeoutMs;
 };
 
@@ -1231,7 +1231,7 @@ TEST_P(OstravelTimeoutAtOpen, FollowsTheNewCamerasExposure) {
   open(kMono);
   ASSERT_EQ(NATIVE(libSetValue, 1, 900000), 0);  // a wait of 1800 ms
   NATIVE(libCloseCam);
-  if (t.unreadable) altairControlFailCall("Altaircam_get_ExpoTime", ALTAIRCAM_E_FAIL, 1);
+  if (t.unreadable) altairControlFailCall("Altaircam_get_ExpoTime", ALTAIRCAM_E_FAIL, -1);
   ASSERT_EQ(NATIVE(libInitCam, kColour), 0);
   ASSERT_EQ(NATIVE(libStartAcquisition), 0);
   forget();
@@ -1548,6 +1548,35 @@ TEST_P(OstravelIncompleteFrame, IsRefusedAfterTheReleaseAndTheNextWholeFrameIsTa
 }
 
 INSTANTIATE_TEST_SUITE_P(Ostravel, OstravelIncompleteFrame, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ElementsPin" : "CriticalPin");
+                         });
+
+// An exposure that the open could not read is read by the next frame request, before the pin:
+// otherwise every frame of a camera exposing 1.5 s would time out after a second.
+class OstravelExposureUnreadAtOpen : public Ostravel, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OstravelExposureUnreadAtOpen, IsReadBeforeTheFirstWaitAndTheFramesArrive) {
+  const jboolean elements = GetParam() ? JNI_TRUE : JNI_FALSE;
+  AltairControlCamera slow = cameraWith(L"Slow", ALTAIRCAM_FLAG_FAN);
+  slow.maxWidth = 16;
+  slow.maxHeight = 8;
+  slow.exposureUs = 1500000;
+  altairControlSetCameras(&slow, 1);
+  altairControlSetFrameIntervalMs(0);  // one frame per exposure
+  NATIVE(libNumberCams);
+  altairControlFailCall("Altaircam_get_ExpoTime", ALTAIRCAM_E_FAIL, 1);
+  ASSERT_EQ(NATIVE(libInitCam, 0), 0);
+  ASSERT_EQ(NATIVE(libStartAcquisition), 0);
+  forget();
+  EXPECT_EQ(NATIVE(libAcquireSingleFrame, 0, jvm.newByteArray(16 * 8), 0, elements), 0);
+  EXPECT_TRUE(jvm.logs().empty());
+  EXPECT_EQ(sdkJournal(),
+            (std::vector<std::string>{"Altaircam_get_ExpoTime", "Altaircam_WaitImageV3 3000 0 8 0"}));
+  EXPECT_EQ(ostravel.frameTimeoutMs, 3000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ostravel, OstravelExposureUnreadAtOpen, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "ElementsPin" : "CriticalPin");
                          });
