@@ -19,7 +19,7 @@ struct QuessaroState {
                                            // once the held one was let go; kept after a failed
                                            // open
   int32_t cameraId = 0;                    // handed to every SDK call that takes a camera
-  bool cameraHeld = false;                 // cameraId is open in the SDK until closed
+  bool cameraHeld = false;                 // cameraId is open in the SDK until closed or gone
   int32_t binning = 1;                     // the factor the camera took last; kept across opens
   bool sixteenBit = false;                 // the camera took 16-bit samples last; kept across opens
   int32_t frameSize = 0;                   // bytes per frame: 0 after an open until a start reads

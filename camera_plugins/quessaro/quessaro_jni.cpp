@@ -59,6 +59,12 @@ bool changeGeometry(bool framesChange, Apply apply) {
   return change == Change::kTaken;
 }
 
+// A close that the SDK answers with "no camera with that id" finds the camera gone (unplugged,
+// or no longer listed): nothing is held any more.
+bool closedOrGone(POAStatus status) {
+  return status == POA_OK || status == POA_ERROR_INVALID_ID;
+}
+
 // A camera still held is let go as libStopAcquisition and libCloseCam would: once its id is
 // replaced, the host has no way left to stop it. False when it cannot be closed; it stays held,
 // and a capture it ran goes on as before the open was asked for. A capture that cannot be seen
@@ -69,7 +75,7 @@ bool releaseHeldCamera() {
   const bool stateKnown = POAGetCameraState(quessaro.cameraId, &state) == POA_OK;
   const bool exposing = stateKnown && state == POA_STATE_EXPOSING;
   if (stateKnown) POAStopExposure(quessaro.cameraId);
-  if (POACloseCamera(quessaro.cameraId) != POA_OK) {
+  if (!closedOrGone(POACloseCamera(quessaro.cameraId))) {
     if (exposing) POAStartExposure(quessaro.cameraId, 0);
     return false;
   }
@@ -121,7 +127,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libInitCam(JNIEnv* env
   if (POAInitCamera(quessaro.cameraId) != POA_OK) {
     // So that the next open begins clean; one that cannot be closed stays held, for the next
     // open or libCloseCam to let go.
-    quessaro.cameraHeld = POACloseCamera(quessaro.cameraId) != POA_OK;
+    quessaro.cameraHeld = !closedOrGone(POACloseCamera(quessaro.cameraId));
     return kFailure;
   }
   quessaro.cameraHeld = true;
@@ -152,7 +158,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libInitCam(JNIEnv* env
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Quessaro_libCloseCam(JNIEnv*, jobject) {
   const POAStatus status = POACloseCamera(quessaro.cameraId);
-  if (status == POA_OK) quessaro.cameraHeld = false;
+  if (closedOrGone(status)) quessaro.cameraHeld = false;
   return status;
 }
 

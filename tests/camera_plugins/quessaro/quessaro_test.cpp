@@ -20,6 +20,12 @@ double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// The calls of first, then those of more.
+Strings then(Strings first, const Strings& more) {
+  first.insert(first.end(), more.begin(), more.end());
+  return first;
+}
+
 // The camera of the test open, at bin 1, 8-bit, with a known frame time-out.
 class Quessaro : public QuessaroFixture {
  protected:
@@ -374,6 +380,60 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Encke-C"}),
     [](const testing::TestParamInfo<OpenWhileHeld>& info) { return std::string(info.param.what); });
 
+// Camera 1 is held and capturing when it leaves the SDK's list (unplugged) and another camera
+// takes index 0: the SDK knows no camera of the held id, so closing it cannot succeed. It is held
+// no more, and the host can open the camera that is there now, whether or not it tried to close
+// the gone one first (that close hands the SDK's status back).
+struct GoneCamera {
+  const char* what;
+  bool closedFirst;
+  Strings calls;  // from the host's close or open on
+};
+
+void PrintTo(const GoneCamera& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class QuessaroHeldCameraGone : public Quessaro, public testing::WithParamInterface<GoneCamera> {};
+
+TEST_P(QuessaroHeldCameraGone, LeavesTheNextOpenFreeToOpenTheCameraListedNow) {
+  const GoneCamera& c = GetParam();
+  open(1);
+  ASSERT_EQ(Q(libSetClip)(env(), obj(), 0, 0, 16, 12), 0);
+  ASSERT_EQ(Q(libStartAcquisition)(env(), obj()), 0);
+  poaControlClearCameras();
+  ASSERT_EQ(poaControlAddCamera("Vega-M", 640, 480, 12, POA_BAYER_MONO, 1, 3.75, nullptr), 0);
+  forget();
+  if (c.closedFirst) {
+    EXPECT_EQ(Q(libCloseCam)(env(), obj()), POA_ERROR_INVALID_ID);
+  }
+  EXPECT_EQ(Q(libInitCam)(env(), obj(), 0), 0);
+  EXPECT_EQ(sdkJournal(), c.calls);
+  EXPECT_TRUE(jvm.logs().empty());
+  EXPECT_EQ(text(Q(libGetCameraModel)(env(), obj())), "Vega-M");
+
+  ASSERT_EQ(Q(libSetClip)(env(), obj(), 0, 0, 16, 12), 0);
+  ASSERT_EQ(Q(libStartAcquisition)(env(), obj()), 0);
+  EXPECT_EQ(acquire(jvm.newByteArray(192)), 0) << "the new camera delivers";
+  forget();
+  EXPECT_EQ(Q(libCloseCam)(env(), obj()), 0);
+  EXPECT_EQ(sdkJournal(), Strings{"POACloseCamera id=100"});
+}
+
+const Strings kOpenOfVega = {"POAOpenCamera id=100", "POAInitCamera id=100", "POAGetConfig id=100 config=0",
+                             "POAGetConfig id=100 config=26"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, QuessaroHeldCameraGone,
+    testing::Values(GoneCamera{"OpenedStraightAway", false,
+                               then({"POAGetCameraProperties index=0", "POAGetCameraState id=101",
+                                     "POACloseCamera id=101"},
+                                    kOpenOfVega)},
+                    GoneCamera{
+                        "OpenedAfterTheHostsCloseOfTheGoneCamera", true,
+                        then({"POACloseCamera id=101", "POAGetCameraProperties index=0"}, kOpenOfVega)}),
+    [](const testing::TestParamInfo<GoneCamera>& info) { return std::string(info.param.what); });
+
 TEST_F(Quessaro, OpenForgetsTheFrameSizeAndWaitOfTheEarlierCamera) {
   startWith(16, 12, 0);
   ASSERT_EQ(Q(libSetValue)(env(), obj(), 1, 1500000, JNI_FALSE), 0);  // a wait of 3500 ms
@@ -641,11 +701,6 @@ TEST_P(QuessaroChangeDuringCapture, NeverLeavesFramesThatTheFrameSizeDoesNotDesc
 
 const Strings kStateSizeStop = {"POAGetImageSize id=100", "POAGetImageStartPos id=100",
                                 "POAGetCameraState id=100", "POAStopExposure id=100"};
-
-Strings then(Strings first, const Strings& more) {
-  first.insert(first.end(), more.begin(), more.end());
-  return first;
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, QuessaroChangeDuringCapture,
