@@ -220,9 +220,13 @@ int32_t closeArenaDevice(ArenaCameraState* record) {
   int32_t status = AC_ERR_SUCCESS;
   if (record->device != nullptr) {
     // Not every SDK stops a stream when its device goes.
+    giveBackHeldBuffer(record);
     acDeviceStopStream(record->device);
     status = acSystemDestroyDevice(arenaSystem, record->device);
-    if (status == AC_ERR_SUCCESS) record->device = nullptr;
+    if (status == AC_ERR_SUCCESS) {
+      record->device = nullptr;
+      forgetHeldBuffer();
+    }
   }
   record->streaming = 0;
   return status;

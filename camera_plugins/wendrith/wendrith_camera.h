@@ -137,6 +137,11 @@ int32_t ArenaStartAcquisition(JNIEnv* env, jobject obj, ArenaCameraState* record
 int32_t ArenaGetVideoData(ArenaCameraState* record, uint8_t* destination, int32_t length, int32_t timeoutMs,
                           DeferredLog& log);
 
+// A buffer whose requeue the SDK refused is held and given back before the next fetch and before
+// a stream stop; a successful stop or the device's end lets the SDK have it again.
+int32_t giveBackHeldBuffer(const ArenaCameraState* record);
+void forgetHeldBuffer();
+
 // The frame wait for an exposure in microseconds: twice the exposure plus half a second.
 int32_t frameTimeoutMs(double exposureUs);
 

@@ -31,7 +31,11 @@ jint toJavaInt(double value) {
 // Stops a running stream before a change; true when it must be started again afterwards.
 bool pauseStream() {
   if (arenaCamera.streaming != 1) return false;
-  if (acDeviceStopStream(arenaCamera.device) == AC_ERR_SUCCESS) arenaCamera.streaming = 0;
+  giveBackHeldBuffer(&arenaCamera);
+  if (acDeviceStopStream(arenaCamera.device) == AC_ERR_SUCCESS) {
+    arenaCamera.streaming = 0;
+    forgetHeldBuffer();
+  }
   return true;
 }
 
@@ -198,11 +202,13 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libInitCam(JNIEnv* env
   int32_t binningStatus = -1;
   if (ArenaGetROIFormat(env, obj, &arenaCamera, &width, &height, &x, &y, &binningStatus) != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "libInitCam: Error fetching existing ROI");
-    // The host takes the camera for not opened: it is let go, as when it cannot be created.
-    closeArenaDevice(&arenaCamera);
-    arenaCamera = earlier;
-    arenaCamera.device = nullptr;
-    arenaCamera.streaming = 0;
+    // The host takes the camera for not opened: it is let go, as when it cannot be created. One
+    // that will not go stays the record's, so that the next open or the close ends it.
+    if (closeArenaDevice(&arenaCamera) == AC_ERR_SUCCESS) {
+      arenaCamera = earlier;
+      arenaCamera.device = nullptr;
+      arenaCamera.streaming = 0;
+    }
     return kFailure;
   }
   logFormatted(env, obj, "Camera ROI @ (%d,%d) size %d x %d", static_cast<int>(x), static_cast<int>(y),
@@ -229,6 +235,7 @@ JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Wendrith_libCloseCam(JNIEnv* en
     arenaSystem = nullptr;
   }
   arenaCamera.device = nullptr;  // a device that would not go closed with its system
+  forgetHeldBuffer();
 }
 
 // Acquisition.

@@ -11,7 +11,38 @@ int printable(uint64_t size) {
   return size > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(size);
 }
 
+// A buffer that the SDK would not take back, and its device. It goes back before the next fetch or
+// stream stop: a refused requeue must not cost the stream one of its buffers for good.
+acDevice heldDevice = nullptr;
+acBuffer heldBuffer = nullptr;
+
+// Gives the fetched buffer back; one that the SDK refuses is held for the next try.
+int32_t giveBack(ArenaCameraState* record, acBuffer buffer) {
+  const int32_t status = acDeviceRequeueBuffer(record->device, buffer);
+  if (status != AC_ERR_SUCCESS) {
+    heldDevice = record->device;
+    heldBuffer = buffer;
+  }
+  return status;
+}
+
 }  // namespace
+
+int32_t giveBackHeldBuffer(const ArenaCameraState* record) {
+  if (heldBuffer == nullptr) return AC_ERR_SUCCESS;
+  if (heldDevice != record->device) {
+    forgetHeldBuffer();
+    return AC_ERR_SUCCESS;
+  }
+  const int32_t status = acDeviceRequeueBuffer(heldDevice, heldBuffer);
+  if (status == AC_ERR_SUCCESS) forgetHeldBuffer();
+  return status;
+}
+
+void forgetHeldBuffer() {
+  heldDevice = nullptr;
+  heldBuffer = nullptr;
+}
 
 int32_t ArenaStartAcquisition(JNIEnv* env, jobject obj, ArenaCameraState* record) {
   if (record->streaming == 1) return AC_ERR_SUCCESS;
@@ -34,9 +65,11 @@ int32_t ArenaGetVideoData(ArenaCameraState* record, uint8_t* destination, int32_
     log.formatted("Video is not running");
     return kStatusNoData;
   }
+  // While the SDK will not take back the buffer held from before, no other is taken from the stream.
+  int32_t status = giveBackHeldBuffer(record);
+  if (status != AC_ERR_SUCCESS) return status;
   acBuffer buffer = nullptr;
-  int32_t status =
-      acDeviceGetBuffer(record->device, static_cast<uint64_t>(timeoutMs < 0 ? 0 : timeoutMs), &buffer);
+  status = acDeviceGetBuffer(record->device, static_cast<uint64_t>(timeoutMs < 0 ? 0 : timeoutMs), &buffer);
   if (status != AC_ERR_SUCCESS) {
     log.formatted("GetVideoData failed: %s\n", arenaErrorText());
     return status;
@@ -45,12 +78,12 @@ int32_t ArenaGetVideoData(ArenaCameraState* record, uint8_t* destination, int32_
   status = acBufferIsIncomplete(buffer, &incomplete);
   if (status != AC_ERR_SUCCESS) {
     log.formatted("GetVideoData: BufferIsIncomplete call failed: %s", arenaErrorText());
-    acDeviceRequeueBuffer(record->device, buffer);
+    giveBack(record, buffer);
     return status;
   }
   if (incomplete) {
     log.formatted("GetVideoData: BufferIsIncomplete: %s", arenaErrorText());
-    acDeviceRequeueBuffer(record->device, buffer);
+    giveBack(record, buffer);
     return kStatusInvalidBuffer;
   }
   size_t height = 0;
@@ -62,13 +95,13 @@ int32_t ArenaGetVideoData(ArenaCameraState* record, uint8_t* destination, int32_
   status |= acImageGetPixelFormat(buffer, &pixelFormat);
   status |= acImageGetData(buffer, &data);
   if (status != AC_ERR_SUCCESS) {
-    acDeviceRequeueBuffer(record->device, buffer);
+    giveBack(record, buffer);
     return status;
   }
   size_t filled = 0;
   status = acBufferGetSizeFilled(buffer, &filled);
   if (status != AC_ERR_SUCCESS) {
-    acDeviceRequeueBuffer(record->device, buffer);
+    giveBack(record, buffer);
     return status;
   }
   const FrameView frame{pixelFormat, width, height, data, filled};
@@ -104,6 +137,6 @@ int32_t ArenaGetVideoData(ArenaCameraState* record, uint8_t* destination, int32_
       refused = kStatusInvalidBuffer;
       break;
   }
-  const int32_t requeued = acDeviceRequeueBuffer(record->device, buffer);
+  const int32_t requeued = giveBack(record, buffer);
   return refused != AC_ERR_SUCCESS ? refused : requeued;
 }

@@ -398,6 +398,59 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// A buffer that the SDK would not take back is given back before anything else is asked of the
+// stream, so refused requeues never starve it of its 16 buffers. Rows: what the host does next.
+struct HeldBufferCase {
+  const char* what;
+  int requeueRefusals;  // requeues refused in a row, from the first frame's own on
+  int framesAfter;      // frame requests after the first
+  jint lastResult;      // of the last of them
+};
+
+class WendrithHeldBuffer : public WendrithFrames, public testing::WithParamInterface<HeldBufferCase> {};
+
+TEST_P(WendrithHeldBuffer, GoesBackBeforeTheNextFetch) {
+  arenaControlFailCall("acDeviceRequeueBuffer", nullptr, AC_ERR_IO, 0, GetParam().requeueRefusals);
+  jbyteArray array = jvm.newByteArray(kPixels);
+  EXPECT_EQ(acquire(array), 3) << "the frame is in the array, but its buffer is not back";
+  EXPECT_EQ(arenaControlBuffersLent(0), 1);
+  jint result = -1;
+  for (int i = 0; i < GetParam().framesAfter; ++i) result = acquire(array);
+  EXPECT_EQ(result, GetParam().lastResult);
+  EXPECT_LE(arenaControlBuffersLent(0), 1) << "never more than the one held";
+  arenaControlClearFailures();
+  forget();
+  EXPECT_EQ(acquire(array), 0);
+  EXPECT_EQ(arenaControlBuffersLent(0), 0);
+  W(libCloseCam)(env(), obj());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, WendrithHeldBuffer,
+    testing::Values(HeldBufferCase{"one refusal, the next frame gives it back first", 1, 1, 0},
+                    HeldBufferCase{"refused for every one of the 16 buffers and more", 20, 19, 3},
+                    HeldBufferCase{"refused once more at the next frame, which then takes no buffer", 2, 1,
+                                   3}),
+    [](const testing::TestParamInfo<HeldBufferCase>& info) {
+      std::string name;
+      for (const char* c = info.param.what; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return name;
+    });
+
+TEST_F(WendrithFrames, AHeldBufferGoesBackBeforeAChangeStopsTheStream) {
+  arenaControlFailCall("acDeviceRequeueBuffer", nullptr, AC_ERR_IO, 0, 1);
+  jbyteArray array = jvm.newByteArray(kPixels);
+  EXPECT_EQ(acquire(array), 3);
+  forget();
+  EXPECT_EQ(W(libSetClip)(env(), obj(), 0, 0, kWidth * 2, kHeight, JNI_FALSE), 0);
+  const int requeue = sdkIndexOf("acDeviceRequeueBuffer");
+  ASSERT_GE(requeue, 0);
+  EXPECT_LT(requeue, sdkIndexOf("acDeviceStopStream"));
+  EXPECT_EQ(arenaControlBuffersLent(0), 0);
+  EXPECT_EQ(acquire(jvm.newByteArray(kPixels * 2)), 0);
+}
+
 TEST_F(WendrithFrames, ATimeOutWaitsForTheFrameWaitAndReportsTheSdkStatus) {
   arenaControlSetFrameIntervalMs(5000.0);
   W(libCloseCam)(env(), obj());

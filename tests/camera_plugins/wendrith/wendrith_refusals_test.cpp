@@ -105,6 +105,19 @@ TEST_F(WendrithFixture, AnOpenWhoseRegionCannotBeReadLetsTheNewDeviceGo) {
   EXPECT_EQ(arenaControlDevicesOpen(), 1);
 }
 
+TEST_F(WendrithFixture, AnOpenWhoseRegionCannotBeReadKeepsANewDeviceThatWillNotGo) {
+  ASSERT_EQ(W(libInitCam)(env(), obj(), 0), 0);
+  arenaControlFailCall("acNodeMapGetIntegerValue", "OffsetY", AC_ERR_IO, 0, 1);
+  arenaControlFailCall("acSystemDestroyDevice", nullptr, AC_ERR_IO, 1, 1);  // the new camera's
+  EXPECT_EQ(W(libInitCam)(env(), obj(), 1), 3);
+  EXPECT_EQ(arenaControlDevicesOpen(), 1);
+  EXPECT_NE(arenaCamera.device, nullptr) << "still held, so that it can be ended";
+  EXPECT_EQ(W(libGetWidth)(env(), obj()), 2448) << "the record describes the device it holds";
+  EXPECT_EQ(W(libInitCam)(env(), obj(), 1), 0) << "the next open ends it and opens the camera afresh";
+  EXPECT_EQ(arenaControlDevicesOpen(), 1);
+  EXPECT_EQ(text(W(libGetCameraModel)(env(), obj())), "Vega-C");
+}
+
 // A change that the camera refuses, on camera 0 streaming a 64 x 48 Mono8 region: the result, the
 // sizes the host reads afterwards, the SDK calls, and frames into the array the host asked for.
 struct RefusalCase {
