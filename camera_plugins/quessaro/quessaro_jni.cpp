@@ -410,8 +410,13 @@ JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Quessaro_libPulseGuide(JNIEnv* 
   POAConfigValue off;
   std::memset(&off, 0, sizeof off);
   const POAStatus stopped = POASetConfig(quessaro.cameraId, config, off, POA_FALSE);
+  // An output left on drives the mount on until the next pulse of its direction ends: a refused
+  // switch-off is sent once more.
+  const POAStatus stoppedAgain =
+      stopped == POA_OK ? POA_OK : POASetConfig(quessaro.cameraId, config, off, POA_FALSE);
   if (started != POA_OK) logMessageWithValue(env, obj, "guiding start failed with: ", started);
   if (stopped != POA_OK) logMessageWithValue(env, obj, "guiding stop failed with: ", stopped);
+  if (stoppedAgain != POA_OK) logMessageWithValue(env, obj, "guiding stop failed with: ", stoppedAgain);
 }
 
 // Camera texts.

@@ -1242,20 +1242,23 @@ TEST_F(Quessaro, PulseEastOf500MsSleepsBetweenOnAndOffAndMovesTheScene) {
 }
 
 struct SwitchFailure {
-  int32_t skip;   // 0: the switch on fails, 1: the switch off
-  int32_t count;  // how many switches fail
+  int32_t skip;     // 0: the switch on fails first, 1: the switch off
+  int32_t count;    // how many switches fail
+  size_t switches;  // POASetConfig calls of the pulse
+  int32_t ended;    // 1 when the output is off after the pulse
   Strings log;
 };
 
 class QuessaroGuideFailure : public Quessaro, public testing::WithParamInterface<SwitchFailure> {};
 
-TEST_P(QuessaroGuideFailure, LogsEachSwitchThatFailedAfterThePulse) {
+TEST_P(QuessaroGuideFailure, LogsEachSwitchThatFailedAfterThePulseAndLeavesNoOutputOnThatCanGoOff) {
   open();
   poaControlFailCall("POASetConfig", POA_ERROR_OPERATION_FAILED, GetParam().skip, GetParam().count);
   const Clock::time_point start = Clock::now();
   Q(libPulseGuide)(env(), obj(), 1, 60);
   EXPECT_GE(msSince(start), 58.0) << "the sleep happens whatever the start status";
-  EXPECT_EQ(sdkCalls("POASetConfig").size(), 2u) << "switched off also after a failed start";
+  EXPECT_EQ(sdkCalls("POASetConfig").size(), GetParam().switches) << "switched off also after a failed start";
+  EXPECT_EQ(poaControlGuidePulseCount(100, 1), GetParam().ended);
   EXPECT_EQ(hostLog(jvm), GetParam().log);
 }
 
@@ -1264,10 +1267,21 @@ const std::string kFailed = std::to_string(POA_ERROR_OPERATION_FAILED);
 INSTANTIATE_TEST_SUITE_P(
     Switches, QuessaroGuideFailure,
     testing::Values(
-        SwitchFailure{0, 1, {"start guiding -> direction: |1", "guiding start failed with: |" + kFailed}},
-        SwitchFailure{1, 1, {"start guiding -> direction: |1", "guiding stop failed with: |" + kFailed}},
+        SwitchFailure{
+            0, 1, 2, 0, {"start guiding -> direction: |1", "guiding start failed with: |" + kFailed}},
+        // A refused switch-off is sent again: the output goes off, not on until the next pulse.
+        SwitchFailure{
+            1, 1, 3, 1, {"start guiding -> direction: |1", "guiding stop failed with: |" + kFailed}},
+        SwitchFailure{1,
+                      2,
+                      3,
+                      0,
+                      {"start guiding -> direction: |1", "guiding stop failed with: |" + kFailed,
+                       "guiding stop failed with: |" + kFailed}},
         SwitchFailure{0,
                       2,
+                      3,
+                      0,
                       {"start guiding -> direction: |1", "guiding start failed with: |" + kFailed,
                        "guiding stop failed with: |" + kFailed}}));
 
