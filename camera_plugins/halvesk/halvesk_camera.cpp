@@ -6,6 +6,6 @@
 // Continuous mode until the first libStartAcquisition says otherwise.
 HalveskState halvesk(1);
 
-void prepareAcquisition() {
-  prepareFrameStartTrigger(halvesk);
+void prepareAcquisition(bool longExposure) {
+  prepareFrameStartTrigger(halvesk, longExposure);
 }

@@ -8,6 +8,6 @@ using HalveskState = PylonState<Pylon::CBaslerUsbCamera, Pylon::CPylonUsbStreamG
 
 extern HalveskState halvesk;
 
-// Trigger and exposure-mode set-up for the next acquisition: USB3 Vision cameras have no
-// AcquisitionStart trigger to switch off, so this is the frame-start part alone.
-void prepareAcquisition();
+// Trigger and exposure-mode set-up for the next acquisition, in long-exposure mode or not: USB3 Vision
+// cameras have no AcquisitionStart trigger to switch off, so this is the frame-start part alone.
+void prepareAcquisition(bool longExposure);

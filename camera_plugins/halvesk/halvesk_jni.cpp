@@ -27,7 +27,7 @@ struct Plugin {
     if (GenApi::IsImplemented(camera.ExposureAuto)) camera.ExposureAuto.SetValue(ExposureAuto_Off);
     if (GenApi::IsImplemented(camera.GainAuto)) camera.GainAuto.SetValue(GainAuto_Off);
   }
-  static void prepareAcquisition() { ::prepareAcquisition(); }
+  static void prepareAcquisition(bool longExposure) { ::prepareAcquisition(longExposure); }
   static void beforeGrab(JNIEnv*, jobject) {}  // no packet size on a USB3 Vision stream
 
   // The black level where the camera has it; no ids beyond the colour balance.

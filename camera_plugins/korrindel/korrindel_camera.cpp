@@ -8,13 +8,13 @@ KorrindelState korrindel(2);
 
 using namespace Basler_GigECameraParams;
 
-void prepareAcquisition() {
+void prepareAcquisition(bool longExposure) {
   Pylon::CBaslerGigECamera& camera = korrindel.camera;
   if (GenApi::IsAvailable(camera.TriggerSelector.GetEntry(TriggerSelector_AcquisitionStart))) {
     camera.TriggerSelector.SetValue(TriggerSelector_AcquisitionStart);
     camera.TriggerMode.SetValue(TriggerMode_Off);
   }
-  prepareFrameStartTrigger(korrindel);
+  prepareFrameStartTrigger(korrindel, longExposure);
 }
 
 void removeParameterLimits() {

@@ -8,7 +8,7 @@ using KorrindelState = PylonState<Pylon::CBaslerGigECamera, Pylon::CPylonGigEStr
 
 extern KorrindelState korrindel;
 
-// Trigger and exposure-mode set-up for the next acquisition.
-void prepareAcquisition();
+// Trigger and exposure-mode set-up for the next acquisition, in long-exposure mode or not.
+void prepareAcquisition(bool longExposure);
 // Lifts the camera's own limits of gain and frame rate where it offers that.
 void removeParameterLimits();

@@ -23,7 +23,7 @@ struct Plugin {
   static constexpr bool kLogLinkSteps = true;
 
   static void afterOpen(JNIEnv*, jobject) { removeParameterLimits(); }
-  static void prepareAcquisition() { ::prepareAcquisition(); }
+  static void prepareAcquisition(bool longExposure) { ::prepareAcquisition(longExposure); }
   static void beforeGrab(JNIEnv* env, jobject obj) {
     logMessage(env, obj, "enable AutoPacketSize");
     korrindel.streamGrabber.AutoPacketSize.SetValue(true);

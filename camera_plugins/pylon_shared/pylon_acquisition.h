@@ -122,14 +122,14 @@ bool openFirstCamera(State& state, JNIEnv* env, jobject obj, const char* deviceC
 // Trigger on FrameStart (from Line1 in long-exposure mode, else off) and the matching exposure
 // mode, for the next acquisition.
 template <typename State>
-void prepareFrameStartTrigger(State& state) {
+void prepareFrameStartTrigger(State& state, bool longExposure) {
   auto& camera = state.camera;
   using Selector = EnumOf<decltype(camera.TriggerSelector)>;
   using Mode = EnumOf<decltype(camera.TriggerMode)>;
   using Exposure = EnumOf<decltype(camera.ExposureMode)>;
   if (GenApi::IsAvailable(camera.TriggerSelector.GetEntry(Selector::TriggerSelector_FrameStart))) {
     camera.TriggerSelector.SetValue(Selector::TriggerSelector_FrameStart);
-    if (state.longExposure) {
+    if (longExposure) {
       camera.TriggerMode.SetValue(Mode::TriggerMode_On);
       camera.TriggerSource.SetValue(EnumOf<decltype(camera.TriggerSource)>::TriggerSource_Line1);
       camera.LineSelector.SetValue(EnumOf<decltype(camera.LineSelector)>::LineSelector_Line1);
@@ -137,8 +137,8 @@ void prepareFrameStartTrigger(State& state) {
       camera.TriggerMode.SetValue(Mode::TriggerMode_Off);
     }
   }
-  camera.ExposureMode.SetValue(state.longExposure ? Exposure::ExposureMode_TriggerWidth
-                                                  : Exposure::ExposureMode_Timed);
+  camera.ExposureMode.SetValue(longExposure ? Exposure::ExposureMode_TriggerWidth
+                                            : Exposure::ExposureMode_Timed);
 }
 
 // Acquisition and exposure mode for continuous, and the stream grabber's buffer limits for one
@@ -209,8 +209,11 @@ void stopAcquisition(State& state, bool stopRefusalFails = true) {
 // prepared grabber takes neither new limits nor a second PrepareGrab. Only the end of that grab
 // must work: its AcquisitionStop is sent for a camera that a refused stop left acquiring (as it
 // is when such a stop ended its grab all the same), and a camera that refuses it (one not
-// acquiring may) still starts. prepare is the trigger set-up, beforeGrab what is set on the
-// stream grabber beyond its buffer limits. The mode is kept once the grab serves frames.
+// acquiring may) still starts. prepare(longExposure) is the trigger set-up, beforeGrab what is
+// set on the stream grabber beyond its buffer limits. A step refused once the set-up is under
+// way brings back the set-up in force before, so that a refused start in long-exposure mode
+// leaves no trigger width behind to hide the exposure. The mode is kept once the grab serves
+// frames.
 template <typename State, typename Prepare, typename BeforeGrab>
 jint startAcquisition(State& state, jint continuous, Prepare&& prepare, BeforeGrab&& beforeGrab) {
   if (refusedWhileAcquiring(state)) return kFailure;
@@ -219,10 +222,16 @@ jint startAcquisition(State& state, jint continuous, Prepare&& prepare, BeforeGr
   } else {
     sendOwedAcquisitionStop(state);
   }
-  prepare();
-  const int64_t payloadSize = configureAcquisition(state, continuous);
-  beforeGrab();
-  startGrabbing(state, payloadSize, continuous);
+  try {
+    prepare(state.longExposure);
+    const int64_t payloadSize = configureAcquisition(state, continuous);
+    beforeGrab();
+    startGrabbing(state, payloadSize, continuous);
+  } catch (...) {
+    bestEffort([&] { prepare(state.preparedLongExposure); });
+    throw;
+  }
+  state.preparedLongExposure = state.longExposure;
   state.continuousAcquisition = continuous;
   return kSuccess;
 }

@@ -6,7 +6,8 @@
 //   kDeviceClass                   the transport layer's device class;
 //   kLogLinkSteps                  whether libCheckLink logs its steps;
 //   afterOpen(env, obj)            the set-up between the lines "remove limits" and "prepareAcquisition";
-//   prepareAcquisition()           the trigger set-up, at opening and at every start;
+//   prepareAcquisition(long)       the trigger set-up, in long-exposure mode or not, at opening and
+//                                  at every start (and to bring it back after a refused start);
 //   beforeGrab(env, obj)           what a start sets on the stream grabber beyond its buffer limits;
 //   isAvailable(id)                whether the camera has property id, for the ids beyond gain,
 //                                  exposure, gamma and colour balance;
@@ -91,7 +92,8 @@ JNIEXPORT jint JNICALL PYLON_NATIVE(libInitCam)(JNIEnv* env, jobject obj) {
       logMessage(env, obj, "remove limits");
       Plugin::afterOpen(env, obj);
       logMessage(env, obj, "prepareAcquisition");
-      Plugin::prepareAcquisition();
+      Plugin::prepareAcquisition(state.longExposure);
+      state.preparedLongExposure = state.longExposure;
     });
     return opened ? kSuccess : kFailure;
   });
@@ -103,7 +105,8 @@ JNIEXPORT jint JNICALL PYLON_NATIVE(libStartAcquisition)(JNIEnv* env, jobject ob
   auto& state = Plugin::state();
   return guarded(state, kFailure, [&] {
     return startAcquisition(
-        state, continuous, [] { Plugin::prepareAcquisition(); }, [&] { Plugin::beforeGrab(env, obj); });
+        state, continuous, [](bool longExposure) { Plugin::prepareAcquisition(longExposure); },
+        [&] { Plugin::beforeGrab(env, obj); });
   });
 }
 

@@ -27,6 +27,9 @@ struct PylonState {
   // geometry and format locked, until it takes an AcquisitionStop.
   bool acquisitionStopOwed = false;
   bool longExposure = false;
+  // The long-exposure mode that the camera's trigger and exposure mode were last set up for, by
+  // an open or a start that went through: what a refused start brings back.
+  bool preparedLongExposure = false;
   int32_t lostFrames = 0;
   // Initialisations of pylon that this plug-in's link checks left in force and no close has
   // ended: other users of pylon in the process hold their own.

@@ -59,6 +59,8 @@ using plugintest::hostLog;
   static constexpr auto enableBinning = &N(libEnableBinning);                   \
   static constexpr auto setVideoMode = &N(libSetVideoMode);                     \
   static constexpr auto setShutterRaw = &N(libSetShutterRaw);                   \
+  static constexpr auto getShutterRaw = &N(libGetShutterRaw);                   \
+  static constexpr auto getValue = &N(libGetValue);                             \
   static constexpr auto setGainRaw = &N(libSetGainRaw);                         \
   static constexpr auto enableLUT = &N(libEnableLUT);
 

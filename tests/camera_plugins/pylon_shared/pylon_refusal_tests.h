@@ -291,6 +291,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, AfterARefusedClose,
                                          RefusedClose{"DeviceClose", "Close"}),
                          [](const testing::TestParamInfo<RefusedClose>& info) { return info.param.name; });
 
+// A start in long-exposure mode that the camera refuses at one step, after the trigger set-up
+// has been written for it.
+struct RefusedLongExposureStart {
+  const char* name;
+  const char* call;
+};
+
+class AfterARefusedLongExposureStart : public Refusals,
+                                       public testing::WithParamInterface<RefusedLongExposureStart> {};
+
+TEST_P(AfterARefusedLongExposureStart, TheTriggerStaysAsBeforeAndTheExposureAnswersOnceLongExposureIsOff) {
+  open();
+  RefusalPlugin::enableLongExposureMode(env(), obj(), JNI_TRUE);
+  pylonControlFailCall(GetParam().call, 2, "start refused", 0, 1);
+  EXPECT_EQ(3, RefusalPlugin::startAcquisition(env(), obj(), 1));
+  EXPECT_EQ("start refused", error());
+  EXPECT_EQ("Timed", entryOf(kCam, "ExposureMode"));
+  EXPECT_EQ("Off", entryOf(kCam, "TriggerMode[FrameStart]"));
+  RefusalPlugin::enableLongExposureMode(env(), obj(), JNI_FALSE);
+  EXPECT_EQ(0, RefusalPlugin::setShutterRaw(env(), obj(), 2000)) << error();
+  EXPECT_EQ(2000, RefusalPlugin::getShutterRaw(env(), obj())) << error();
+  EXPECT_EQ(2000, RefusalPlugin::getValue(env(), obj(), 1)) << error();
+  start(1);
+  expectWholeFrame(RefusalPlugin::kSensorWidth * RefusalPlugin::kSensorHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AfterARefusedLongExposureStart,
+    testing::Values(RefusedLongExposureStart{"LineSelector", "LineSelector.SetValue"},
+                    RefusedLongExposureStart{"AcquisitionMode", "AcquisitionMode.SetValue"},
+                    RefusedLongExposureStart{"PayloadSize", "PayloadSize.GetValue"},
+                    RefusedLongExposureStart{"BufferLimit", "StreamGrabber.MaxBufferSize.SetValue"},
+                    RefusedLongExposureStart{"PrepareGrab", "StreamGrabber.PrepareGrab"},
+                    RefusedLongExposureStart{"BufferRegistration", "RegisterBuffer"},
+                    RefusedLongExposureStart{"AcquisitionStart", "AcquisitionStart.Execute"}),
+    [](const testing::TestParamInfo<RefusedLongExposureStart>& info) { return info.param.name; });
+
 // A second start while the first one's grab serves frames.
 struct SecondStart {
   const char* name;
