@@ -1345,5 +1345,22 @@ INSTANTIATE_TEST_SUITE_P(
             3,
             {"libInitCam -1", "PGRGetCameraInfo: Invalid camera index -1\n", "could not pull camera info"},
             {},
-            {"CameraList::GetByIndex"}}),
+            {"CameraList::GetByIndex"}},
+        CameraStateCase{"HeldCameraThatWillNotDeinitialiseStaysOpenAndAcquiringWithoutASecondBesideIt",
+                        [](OskerrinCameraState& t) {
+                          t.startSmall();
+                          spinControlFailCall("Camera::DeInit", "busy", 89, 0, 1);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), kColour), 3);
+                          EXPECT_EQ(spinControlIsInitialized(kColour), 0);
+                          EXPECT_EQ(t.javaText(O(libGetCameraModel)(t.env(), t.obj())),
+                                    "Kestrel KX-U3-23S6M");
+                          return t.acquire(64 * 32);
+                        },
+                        0,
+                        {"Camera::DeInit: Caught exception 'busy' @ line 89", "could not init camera"},
+                        {"Camera::EndAcquisition cam=0", "Camera::DeInit cam=0",
+                         "Camera::BeginAcquisition cam=0", "Camera::GetNextImage cam=0 timeout=520 stream=0"},
+                        {"Camera::Init cam=1"}}),
     [](const testing::TestParamInfo<CameraStateCase>& info) { return std::string(info.param.situation); });
