@@ -463,8 +463,9 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetValue(JNIEnv* en
     case PGR_GAMMA:
       if (value > 0) {
         const uint8_t wasEnabled = cam.gammaEnabled;
-        if (EnableGamma(env, obj, cam) != PGR_OK && hasGammaSwitch(cam)) {
-          // The camera refused to switch gamma on: a gamma written now would not be in force.
+        if (EnableGamma(env, obj, cam) != PGR_OK && (hasGammaSwitch(cam) || gammaSwitchState(cam) == 0)) {
+          // The camera refused to switch gamma on, or keeps its switch off: a gamma written now would
+          // not be in force.
           status = PGR_FAILED;
           break;
         }

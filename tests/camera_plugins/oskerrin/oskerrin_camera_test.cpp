@@ -1248,6 +1248,21 @@ INSTANTIATE_TEST_SUITE_P(
                          "libSetValue: cannot set property 2"},
                         {"IBoolean::SetValue GammaEnabled=1"},
                         {"IFloat::SetValue Gamma", "IFloat::GetValue Gamma"}},
+        CameraStateCase{"GammaOfACameraWhoseSwitchIsLockedOffIsAFailureAndWritesNoGamma",
+                        [](OskerrinCameraState& t) {
+                          spinControlSetBoolean(kMono, SPIN_MAP_CAMERA, "GammaEnabled", 0);
+                          spinControlSetAccess(kMono, SPIN_MAP_CAMERA, "GammaEnabled", nullptr,
+                                               SPIN_ACCESS_RO);
+                          t.open(kMono);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libSetValue)(t.env(), t.obj(), 2, 150), 3);
+                          return O(libGetValue)(t.env(), t.obj(), 2);
+                        },
+                        0,
+                        {"EnableGamma: Cannot write GammaEnabled", "libSetValue: cannot set property 2"},
+                        {},
+                        {"IFloat::SetValue Gamma", "IFloat::GetValue Gamma"}},
         CameraStateCase{"RefusedGammaWhoseSwitchCannotGoOffAgainReadsTheGammaInForce",
                         [](OskerrinCameraState& t) {
                           t.open(kMono);
