@@ -131,9 +131,12 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libInitCam(JNIEnv* env
     logFormatted(env, obj, "could not init camera");
     return kFailure;
   }
-  // From here a failure lets the new camera go again, so that the next open begins clean.
+  // From here a failure lets the new camera go again, so that the next open begins clean. One that
+  // will not deinitialise stays held, unopened, so that the next open lets it go before another.
   const auto abandon = [env, obj]() {
+    const Spinnaker::CameraPtr camera = oskerrin.openedCamera;
     letGoOfOpenedCamera(env, obj);
+    if (camera != nullptr && camera->IsInitialized()) oskerrin.openedCamera = camera;
     oskerrin.openedIndex = -1;
     return kFailure;
   };

@@ -994,6 +994,24 @@ INSTANTIATE_TEST_SUITE_P(
                         {"libInitCam: Error fetching existing ROI", "libStartAcquisition:"},
                         {"Camera::Init cam=0", "Camera::DeInit cam=0"},
                         {"Camera::BeginAcquisition"}},
+        CameraStateCase{"CameraWhoseFailedOpenWouldNotDeinitialiseIsLetGoBeforeTheNextOpens",
+                        [](OskerrinCameraState& t) {
+                          spinControlSetEnumeration(kMono, SPIN_MAP_CAMERA, "PixelFormat",
+                                                    "Mono8,Mono16,Mono12p", "Mono12p");
+                          O(libNumberCams)(t.env(), t.obj());
+                          spinControlFailCall("Camera::DeInit", "busy", 92, 0, 1);
+                          ASSERT_EQ(O(libInitCam)(t.env(), t.obj(), kMono), 3);
+                          ASSERT_EQ(spinControlIsInitialized(kMono), 1);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), kColour), 0);
+                          EXPECT_EQ(spinControlIsInitialized(kMono), 0);
+                          return O(libGetMaxWidth)(t.env(), t.obj());
+                        },
+                        2448,
+                        {"libInitCam: Init camera 1", "Max width = 2448"},
+                        {"Camera::DeInit cam=0", "Camera::Init cam=1"},
+                        {}},
         CameraStateCase{
             "FrameOfAnotherRegionIsRefused",
             [](OskerrinCameraState& t) { t.startSmall(); },
