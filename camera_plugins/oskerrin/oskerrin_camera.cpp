@@ -172,7 +172,7 @@ PGRStatus PGRSetContinuousAcquisition(JNIEnv* env, jobject obj) {
 // A camera closed, replaced without a close, or one whose open failed part-way: its acquisition
 // ended and the camera deinitialised, so that it is not left streaming with its stream nodes
 // locked, even when the SDK refuses the deinitialisation. What the SDK refuses is logged, and the
-// camera is dropped all the same.
+// camera is dropped all the same; an open takes back one that is still initialised.
 PGRStatus letGoOfOpenedCamera(JNIEnv* env, jobject obj) {
   PGRStatus status = PGR_OK;
   if (oskerrin.openedCamera != nullptr) {
@@ -274,7 +274,29 @@ PGRStatus PGROpenCamera(JNIEnv* env, jobject obj, cameraRecord& record) {
     logFormatted(env, obj, "Cannot OpenCamera");
     return PGR_FAILED;
   }
+  // A held camera that will not deinitialise is still in use: another camera is not opened beside
+  // it, and the held one stays the opened camera, acquiring again when it was.
+  const CameraPtr held = oskerrin.openedCamera;
+  const bool heldWasStreaming = held != nullptr && held->IsStreaming();
   letGoOfOpenedCamera(env, obj);
+  if (held != nullptr && held->IsInitialized()) {
+    CameraPtr listed;
+    try {
+      if (oskerrin.cameraListValid)
+        listed = oskerrin.cameraList.GetByIndex(static_cast<uint32_t>(record.cameraIndex));
+    } catch (const Spinnaker::Exception& e) {
+      logCaughtException(env, obj, e);
+    }
+    if (listed != held) {
+      oskerrin.openedCamera = held;
+      try {
+        if (heldWasStreaming && !held->IsStreaming()) held->BeginAcquisition();
+      } catch (const Spinnaker::Exception& e) {
+        logCaughtException(env, obj, e);
+      }
+      return PGR_FAILED;
+    }
+  }
   if (!oskerrin.cameraListValid) {
     logFormatted(env, obj, "PGROpenCamera: No camera list");
     return PGR_FAILED;

@@ -131,9 +131,12 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libInitCam(JNIEnv* env
     logFormatted(env, obj, "could not init camera");
     return kFailure;
   }
-  // From here a failure lets the new camera go again, so that the next open begins clean.
+  // From here a failure lets the new camera go again, so that the next open begins clean. One that
+  // will not deinitialise stays held, unopened, so that the next open lets it go before another.
   const auto abandon = [env, obj]() {
+    const Spinnaker::CameraPtr camera = oskerrin.openedCamera;
     letGoOfOpenedCamera(env, obj);
+    if (camera != nullptr && camera->IsInitialized()) oskerrin.openedCamera = camera;
     oskerrin.openedIndex = -1;
     return kFailure;
   };
@@ -463,8 +466,9 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetValue(JNIEnv* en
     case PGR_GAMMA:
       if (value > 0) {
         const uint8_t wasEnabled = cam.gammaEnabled;
-        if (EnableGamma(env, obj, cam) != PGR_OK && hasGammaSwitch(cam)) {
-          // The camera refused to switch gamma on: a gamma written now would not be in force.
+        if (EnableGamma(env, obj, cam) != PGR_OK && (hasGammaSwitch(cam) || gammaSwitchState(cam) == 0)) {
+          // The camera refused to switch gamma on, or keeps its switch off: a gamma written now would
+          // not be in force.
           status = PGR_FAILED;
           break;
         }

@@ -994,6 +994,24 @@ INSTANTIATE_TEST_SUITE_P(
                         {"libInitCam: Error fetching existing ROI", "libStartAcquisition:"},
                         {"Camera::Init cam=0", "Camera::DeInit cam=0"},
                         {"Camera::BeginAcquisition"}},
+        CameraStateCase{"CameraWhoseFailedOpenWouldNotDeinitialiseIsLetGoBeforeTheNextOpens",
+                        [](OskerrinCameraState& t) {
+                          spinControlSetEnumeration(kMono, SPIN_MAP_CAMERA, "PixelFormat",
+                                                    "Mono8,Mono16,Mono12p", "Mono12p");
+                          O(libNumberCams)(t.env(), t.obj());
+                          spinControlFailCall("Camera::DeInit", "busy", 92, 0, 1);
+                          ASSERT_EQ(O(libInitCam)(t.env(), t.obj(), kMono), 3);
+                          ASSERT_EQ(spinControlIsInitialized(kMono), 1);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), kColour), 0);
+                          EXPECT_EQ(spinControlIsInitialized(kMono), 0);
+                          return O(libGetMaxWidth)(t.env(), t.obj());
+                        },
+                        2448,
+                        {"libInitCam: Init camera 1", "Max width = 2448"},
+                        {"Camera::DeInit cam=0", "Camera::Init cam=1"},
+                        {}},
         CameraStateCase{
             "FrameOfAnotherRegionIsRefused",
             [](OskerrinCameraState& t) { t.startSmall(); },
@@ -1248,6 +1266,21 @@ INSTANTIATE_TEST_SUITE_P(
                          "libSetValue: cannot set property 2"},
                         {"IBoolean::SetValue GammaEnabled=1"},
                         {"IFloat::SetValue Gamma", "IFloat::GetValue Gamma"}},
+        CameraStateCase{"GammaOfACameraWhoseSwitchIsLockedOffIsAFailureAndWritesNoGamma",
+                        [](OskerrinCameraState& t) {
+                          spinControlSetBoolean(kMono, SPIN_MAP_CAMERA, "GammaEnabled", 0);
+                          spinControlSetAccess(kMono, SPIN_MAP_CAMERA, "GammaEnabled", nullptr,
+                                               SPIN_ACCESS_RO);
+                          t.open(kMono);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libSetValue)(t.env(), t.obj(), 2, 150), 3);
+                          return O(libGetValue)(t.env(), t.obj(), 2);
+                        },
+                        0,
+                        {"EnableGamma: Cannot write GammaEnabled", "libSetValue: cannot set property 2"},
+                        {},
+                        {"IFloat::SetValue Gamma", "IFloat::GetValue Gamma"}},
         CameraStateCase{"RefusedGammaWhoseSwitchCannotGoOffAgainReadsTheGammaInForce",
                         [](OskerrinCameraState& t) {
                           t.open(kMono);
@@ -1345,5 +1378,22 @@ INSTANTIATE_TEST_SUITE_P(
             3,
             {"libInitCam -1", "PGRGetCameraInfo: Invalid camera index -1\n", "could not pull camera info"},
             {},
-            {"CameraList::GetByIndex"}}),
+            {"CameraList::GetByIndex"}},
+        CameraStateCase{"HeldCameraThatWillNotDeinitialiseStaysOpenAndAcquiringWithoutASecondBesideIt",
+                        [](OskerrinCameraState& t) {
+                          t.startSmall();
+                          spinControlFailCall("Camera::DeInit", "busy", 89, 0, 1);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), kColour), 3);
+                          EXPECT_EQ(spinControlIsInitialized(kColour), 0);
+                          EXPECT_EQ(t.javaText(O(libGetCameraModel)(t.env(), t.obj())),
+                                    "Kestrel KX-U3-23S6M");
+                          return t.acquire(64 * 32);
+                        },
+                        0,
+                        {"Camera::DeInit: Caught exception 'busy' @ line 89", "could not init camera"},
+                        {"Camera::EndAcquisition cam=0", "Camera::DeInit cam=0",
+                         "Camera::BeginAcquisition cam=0", "Camera::GetNextImage cam=0 timeout=520 stream=0"},
+                        {"Camera::Init cam=1"}}),
     [](const testing::TestParamInfo<CameraStateCase>& info) { return std::string(info.param.situation); });
