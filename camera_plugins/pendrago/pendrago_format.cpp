@@ -247,9 +247,13 @@ void sendTriggerMode(CameraBase* camera) {
       return;
     }
   } else {
-    // The record may hold what libSupportsTrigger read of an earlier camera: on is the plug-in's own.
+    // On is the plug-in's own software trigger, as libEnableTriggerMode sets it: the record may
+    // hold what libSupportsTrigger read of another camera, whose source the frame requests cannot fire.
     TriggerMode kept = pendrago.triggerSettings;
     kept.onOff = true;
+    kept.mode = 1;
+    kept.parameter = 0;
+    kept.source = 7;
     if (!recordFailed(camera->SetTriggerMode(&kept, false))) {
       pendrago.triggerSettings = kept;
       return;

@@ -843,6 +843,17 @@ const std::vector<HostUse> kHostUses = {
      },
      [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0, 1288, 964, false, 0, 0,
      nullptr, 1288, 964, 1, PIXEL_FORMAT_MONO8, nullptr, true},
+    {"a camera opened in trigger mode after a listing left a free-running camera current gets the software "
+     "trigger",
+     [](JNIEnv* env, jobject obj) {
+       if (triggered(env, obj, false) != 0) return 1;
+       // The last camera of the list stays connected, and the host asks what its trigger offers.
+       fc2ControlFailCall("Disconnect", PGRERROR_FAILED, 2, 1);
+       P(libCamNames)(env, obj);
+       return P(libSupportsTrigger)(env, obj) == JNI_TRUE ? 0 : 1;
+     },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kColour); }, 0, 1920, 1200, false, 0, 0,
+     nullptr, 1920, 1200, 1, PIXEL_FORMAT_RAW8, nullptr, true},
     {"a GigE camera reopened while in mode 1 keeps the limits of mode 1",
      [](JNIEnv* env, jobject obj) {
        binnedOpenAsked(env, obj);
