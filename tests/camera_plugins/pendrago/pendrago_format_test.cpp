@@ -854,6 +854,17 @@ const std::vector<HostUse> kHostUses = {
      },
      [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kColour); }, 0, 1920, 1200, false, 0, 0,
      nullptr, 1920, 1200, 1, PIXEL_FORMAT_RAW8, nullptr, true},
+    {"a camera left triggered whose trigger mode cannot be read is switched off at open",
+     [](JNIEnv* env, jobject obj) {
+       // Camera 0 stays triggered when the host switches the trigger off on another camera.
+       if (triggered(env, obj, false) != 0 || P(libInitCam)(env, obj, kColour) != 0 ||
+           triggerOff(env, obj) != 0)
+         return 1;
+       fc2ControlFailCall("GetTriggerMode", PGRERROR_FAILED, 0, 1);
+       return 0;
+     },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0, 1288, 964, false, 0, 0,
+     nullptr, 1288, 964, 1, PIXEL_FORMAT_MONO8, nullptr, true},
     {"a GigE camera reopened while in mode 1 keeps the limits of mode 1",
      [](JNIEnv* env, jobject obj) {
        binnedOpenAsked(env, obj);
