@@ -249,6 +249,25 @@ CameraBase* newCurrentCamera() {
   return pendrago.currentCamera.get();
 }
 
+namespace {
+
+// A camera that was only looked up is let go also when it refused a step: a disconnect, not
+// recorded, so that lastError keeps the refusal; an object that will not disconnect is replaced by
+// a new one, whose release lets go of the camera.
+jint lookUpRefused(CameraBase* camera, bool disconnect) {
+  if (!disconnect || failed(camera->Disconnect())) {
+    pendrago.currentCamera.reset();
+    if (pendrago.isGigE) {
+      pendrago.currentCamera.reset(new GigECamera());
+    } else {
+      pendrago.currentCamera.reset(new Camera());
+    }
+  }
+  return kCameraRefused;
+}
+
+}  // namespace
+
 jint getCameraInfo(unsigned int index) {
   BusManager busManager;
   PGRGuid guid;
@@ -258,8 +277,8 @@ jint getCameraInfo(unsigned int index) {
   pendrago.isGigE = type == INTERFACE_GIGE;
   CameraBase* camera = newCurrentCamera();
   if (recordFailed(camera->Connect(&guid))) return kCameraRefused;
-  if (recordFailed(camera->GetCameraInfo(&pendrago.cameraInfo))) return kCameraRefused;
-  if (recordFailed(camera->Disconnect())) return kCameraRefused;
+  if (recordFailed(camera->GetCameraInfo(&pendrago.cameraInfo))) return lookUpRefused(camera, true);
+  if (recordFailed(camera->Disconnect())) return lookUpRefused(camera, false);
   return kSuccess;
 }
 

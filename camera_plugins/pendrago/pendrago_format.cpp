@@ -232,24 +232,30 @@ jint setFormat7Binning(JNIEnv* env, jobject obj, Mode mode) {
 
 // The trigger mode that the plug-in keeps across opens goes to each camera it opens, so that frame
 // requests trigger only a camera that waits for it. A camera that refuses keeps its own mode,
-// which frame requests then follow; one whose mode cannot be read is taken as free-running.
+// which frame requests then follow; one whose mode can be neither read nor set is taken as
+// free-running.
 void sendTriggerMode(CameraBase* camera) {
   TriggerMode own;
   const bool ownKnown = !recordFailed(camera->GetTriggerMode(&own));
   if (!pendrago.triggerEnabled) {
     // Off is only the flag: a camera that runs free keeps its own source, mode and polarity, and
-    // one left triggered is switched off with them.
-    if (!ownKnown || !own.onOff) return;
-    TriggerMode off = own;
+    // one left triggered is switched off with them. One whose mode cannot be read may have been
+    // left triggered: it is switched off all the same.
+    if (ownKnown && !own.onOff) return;
+    TriggerMode off = ownKnown ? own : pendrago.triggerSettings;
     off.onOff = false;
     if (!recordFailed(camera->SetTriggerMode(&off, false))) {
       pendrago.triggerSettings = off;
       return;
     }
   } else {
-    // The record may hold what libSupportsTrigger read of an earlier camera: on is the plug-in's own.
+    // On is the plug-in's own software trigger, as libEnableTriggerMode sets it: the record may
+    // hold what libSupportsTrigger read of another camera, whose source the frame requests cannot fire.
     TriggerMode kept = pendrago.triggerSettings;
     kept.onOff = true;
+    kept.mode = 1;
+    kept.parameter = 0;
+    kept.source = 7;
     if (!recordFailed(camera->SetTriggerMode(&kept, false))) {
       pendrago.triggerSettings = kept;
       return;

@@ -127,6 +127,28 @@ TEST_F(Pendrago, ListingLeavesTheLastCameraLookedUpCurrentAndDisconnected) {
   EXPECT_EQ(fc2ControlConnections(kMono) + fc2ControlConnections(kColour) + fc2ControlConnections(kGigE), 0);
 }
 
+// The last camera of the list refuses one step of its look-up: it is left out, and let go as every
+// camera that is only looked up, so that nothing reaches it before an open.
+class PendragoRefusedLookUp : public Pendrago, public testing::WithParamInterface<const char*> {};
+
+TEST_P(PendragoRefusedLookUp, LeavesTheCameraOutAndLetsItGo) {
+  open(kMono);
+  fc2ControlFailCall(GetParam(), PGRERROR_FAILED, 2, 1);
+  EXPECT_EQ(text(P(libCamNames)(env(), obj())), "Chameleon3 CM3-U3-13S2M!!Grasshopper3 GS3-U3-23S6C!!");
+  EXPECT_EQ(text(P(libGetErrorCause)(env(), obj())), std::string("injected failure of ") + GetParam());
+  EXPECT_EQ(fc2ControlLiveObjects(), 1);
+  EXPECT_EQ(fc2ControlConnections(kMono) + fc2ControlConnections(kColour) + fc2ControlConnections(kGigE), 0);
+  EXPECT_EQ(P(libIsGigE)(env(), obj()), JNI_TRUE);
+  EXPECT_EQ(P(libSupportsTrigger)(env(), obj()), JNI_FALSE) << "the camera is reached only by an open";
+  EXPECT_EQ(P(libStartAcquisition)(env(), obj()), 3);
+  EXPECT_EQ(fc2ControlIsCapturing(kGigE), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, PendragoRefusedLookUp, testing::Values("GetCameraInfo", "Disconnect"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
+
 // Opening.
 
 TEST_F(Pendrago, InitCamOpensAFormat7CameraAtFullSizeWithTheFrameRateSwitchedOff) {
@@ -840,6 +862,37 @@ const std::vector<HostUse> kHostUses = {
          }
        }
        return P(libSupportsTrigger)(env, obj) == JNI_TRUE ? 0 : 1;
+     },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0, 1288, 964, false, 0, 0,
+     nullptr, 1288, 964, 1, PIXEL_FORMAT_MONO8, nullptr, true},
+    {"a camera opened in trigger mode after the trigger query read a free-running camera gets the software "
+     "trigger",
+     [](JNIEnv* env, jobject obj) {
+       if (triggered(env, obj, false) != 0) return 1;
+       {
+         // Someone else sets the camera free-running, its trigger at the default source and mode,
+         // and the host asks what it offers.
+         BusManager bus;
+         PGRGuid guid;
+         Camera other;
+         TriggerMode off;
+         if (failed(bus.GetCameraFromIndex(kMono, &guid)) || failed(other.Connect(&guid)) ||
+             failed(other.SetTriggerMode(&off))) {
+           return 1;
+         }
+       }
+       return P(libSupportsTrigger)(env, obj) == JNI_TRUE ? 0 : 1;
+     },
+     [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kColour); }, 0, 1920, 1200, false, 0, 0,
+     nullptr, 1920, 1200, 1, PIXEL_FORMAT_RAW8, nullptr, true},
+    {"a camera left triggered whose trigger mode cannot be read is switched off at open",
+     [](JNIEnv* env, jobject obj) {
+       // Camera 0 stays triggered when the host switches the trigger off on another camera.
+       if (triggered(env, obj, false) != 0 || P(libInitCam)(env, obj, kColour) != 0 ||
+           triggerOff(env, obj) != 0)
+         return 1;
+       fc2ControlFailCall("GetTriggerMode", PGRERROR_FAILED, 0, 1);
+       return 0;
      },
      [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0, 1288, 964, false, 0, 0,
      nullptr, 1288, 964, 1, PIXEL_FORMAT_MONO8, nullptr, true},
