@@ -347,6 +347,29 @@ TEST_F(PendragoCamera, AnOpenWithTheTriggerOffLeavesTheCamerasOwnTriggerSettings
   EXPECT_EQ(modeAfter, mode);
 }
 
+// The host switches the trigger off on a camera that runs free after one it triggered: the
+// switch-off writes that camera's own source and mode, not the software trigger of the one before.
+TEST_F(PendragoCamera, ASwitchOffOnTheNextCameraKeepsItsOwnTriggerSettings) {
+  open(kMono);
+  ASSERT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_TRUE), 0);
+  ASSERT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_FALSE), 0);
+  int32_t onOff = -1;
+  uint32_t source = 99;
+  uint32_t mode = 99;
+  ASSERT_EQ(fc2ControlGetTriggerMode(kColour, &onOff, &source, &mode), 1);
+  ASSERT_NE(source, 7u) << "the camera's own source differs from the software one";
+  open(kColour);
+  EXPECT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_FALSE), 0);
+  int32_t onOffAfter = -1;
+  uint32_t sourceAfter = 99;
+  uint32_t modeAfter = 99;
+  ASSERT_EQ(fc2ControlGetTriggerMode(kColour, &onOffAfter, &sourceAfter, &modeAfter), 1);
+  EXPECT_EQ(onOffAfter, 0);
+  EXPECT_EQ(sourceAfter, source) << "not the source of the camera before";
+  EXPECT_EQ(modeAfter, mode);
+  EXPECT_FALSE(pendrago.triggerEnabled);
+}
+
 TEST_F(PendragoCamera, ANegativeTriggerDelayFiresWithoutWaiting) {
   startWith(kMono, 64, 32);
   ASSERT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_TRUE), 0);
