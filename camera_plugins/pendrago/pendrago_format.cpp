@@ -253,8 +253,9 @@ void sendTriggerMode(CameraBase* camera) {
     }
   } else {
     // On is the plug-in's own software trigger, as libEnableTriggerMode sets it: the record may
-    // hold what libSupportsTrigger read of another camera, whose source the frame requests cannot fire.
-    TriggerMode kept = pendrago.triggerSettings;
+    // hold what libSupportsTrigger read of another camera, whose source the frame requests cannot
+    // fire and whose polarity is not this camera's.
+    TriggerMode kept = ownKnown ? own : pendrago.triggerSettings;
     kept.onOff = true;
     kept.mode = 1;
     kept.parameter = 0;

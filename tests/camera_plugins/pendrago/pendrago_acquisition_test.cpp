@@ -370,6 +370,35 @@ TEST_F(PendragoCamera, ASwitchOffOnTheNextCameraKeepsItsOwnTriggerSettings) {
   EXPECT_FALSE(pendrago.triggerEnabled);
 }
 
+// A camera opened in trigger mode after the trigger query read another camera's polarity keeps its
+// own, on and off.
+TEST_F(PendragoCamera, ACameraOpenedInTriggerModeKeepsItsOwnPolarity) {
+  {
+    // Someone else sets camera 0's trigger polarity.
+    BusManager bus;
+    PGRGuid guid;
+    Camera other;
+    TriggerMode rising;
+    rising.polarity = 1;
+    ASSERT_EQ(bus.GetCameraFromIndex(kMono, &guid), PGRERROR_OK);
+    ASSERT_EQ(other.Connect(&guid), PGRERROR_OK);
+    ASSERT_EQ(other.SetTriggerMode(&rising), PGRERROR_OK);
+  }
+  open(kMono);
+  ASSERT_EQ(P(libSupportsTrigger)(env(), obj()), JNI_TRUE);
+  ASSERT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_TRUE), 0);
+  forget();
+  ASSERT_EQ(P(libInitCam)(env(), obj(), kColour), 0);
+  ASSERT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_FALSE), 0);
+  ASSERT_EQ(P(libInitCam)(env(), obj(), kMono), 0);  // left triggered: switched off at open
+  ASSERT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_TRUE), 0);
+  EXPECT_EQ(sdkCalls("SetTriggerMode"),
+            (Strings{"SetTriggerMode camera=1 onOff=1 polarity=0 source=7 mode=1 parameter=0 broadcast=0",
+                     "SetTriggerMode camera=1 onOff=0 polarity=0 source=7 mode=1 parameter=0 broadcast=0",
+                     "SetTriggerMode camera=0 onOff=0 polarity=1 source=7 mode=1 parameter=0 broadcast=0",
+                     "SetTriggerMode camera=0 onOff=1 polarity=1 source=7 mode=1 parameter=0 broadcast=0"}));
+}
+
 TEST_F(PendragoCamera, ANegativeTriggerDelayFiresWithoutWaiting) {
   startWith(kMono, 64, 32);
   ASSERT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_TRUE), 0);
