@@ -238,10 +238,13 @@ void sendTriggerMode(CameraBase* camera) {
   TriggerMode own;
   const bool ownKnown = !recordFailed(camera->GetTriggerMode(&own));
   if (!pendrago.triggerEnabled) {
-    // Off is only the flag: a camera that runs free keeps its own source, mode and polarity, and
-    // one left triggered is switched off with them. One whose mode cannot be read may have been
-    // left triggered: it is switched off all the same.
-    if (ownKnown && !own.onOff) return;
+    // Off is only the flag: a camera that runs free keeps its own source, mode and polarity, which
+    // a later switch-off writes back, and one left triggered is switched off with them. One whose
+    // mode cannot be read may have been left triggered: it is switched off all the same.
+    if (ownKnown && !own.onOff) {
+      pendrago.triggerSettings = own;
+      return;
+    }
     TriggerMode off = ownKnown ? own : pendrago.triggerSettings;
     off.onOff = false;
     if (!recordFailed(camera->SetTriggerMode(&off, false))) {
@@ -250,8 +253,9 @@ void sendTriggerMode(CameraBase* camera) {
     }
   } else {
     // On is the plug-in's own software trigger, as libEnableTriggerMode sets it: the record may
-    // hold what libSupportsTrigger read of another camera, whose source the frame requests cannot fire.
-    TriggerMode kept = pendrago.triggerSettings;
+    // hold what libSupportsTrigger read of another camera, whose source the frame requests cannot
+    // fire and whose polarity is not this camera's.
+    TriggerMode kept = ownKnown ? own : pendrago.triggerSettings;
     kept.onOff = true;
     kept.mode = 1;
     kept.parameter = 0;

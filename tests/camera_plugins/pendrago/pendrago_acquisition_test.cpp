@@ -347,6 +347,58 @@ TEST_F(PendragoCamera, AnOpenWithTheTriggerOffLeavesTheCamerasOwnTriggerSettings
   EXPECT_EQ(modeAfter, mode);
 }
 
+// The host switches the trigger off on a camera that runs free after one it triggered: the
+// switch-off writes that camera's own source and mode, not the software trigger of the one before.
+TEST_F(PendragoCamera, ASwitchOffOnTheNextCameraKeepsItsOwnTriggerSettings) {
+  open(kMono);
+  ASSERT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_TRUE), 0);
+  ASSERT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_FALSE), 0);
+  int32_t onOff = -1;
+  uint32_t source = 99;
+  uint32_t mode = 99;
+  ASSERT_EQ(fc2ControlGetTriggerMode(kColour, &onOff, &source, &mode), 1);
+  ASSERT_NE(source, 7u) << "the camera's own source differs from the software one";
+  open(kColour);
+  EXPECT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_FALSE), 0);
+  int32_t onOffAfter = -1;
+  uint32_t sourceAfter = 99;
+  uint32_t modeAfter = 99;
+  ASSERT_EQ(fc2ControlGetTriggerMode(kColour, &onOffAfter, &sourceAfter, &modeAfter), 1);
+  EXPECT_EQ(onOffAfter, 0);
+  EXPECT_EQ(sourceAfter, source) << "not the source of the camera before";
+  EXPECT_EQ(modeAfter, mode);
+  EXPECT_FALSE(pendrago.triggerEnabled);
+}
+
+// A camera opened in trigger mode after the trigger query read another camera's polarity keeps its
+// own, on and off.
+TEST_F(PendragoCamera, ACameraOpenedInTriggerModeKeepsItsOwnPolarity) {
+  {
+    // Someone else sets camera 0's trigger polarity.
+    BusManager bus;
+    PGRGuid guid;
+    Camera other;
+    TriggerMode rising;
+    rising.polarity = 1;
+    ASSERT_EQ(bus.GetCameraFromIndex(kMono, &guid), PGRERROR_OK);
+    ASSERT_EQ(other.Connect(&guid), PGRERROR_OK);
+    ASSERT_EQ(other.SetTriggerMode(&rising), PGRERROR_OK);
+  }
+  open(kMono);
+  ASSERT_EQ(P(libSupportsTrigger)(env(), obj()), JNI_TRUE);
+  ASSERT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_TRUE), 0);
+  forget();
+  ASSERT_EQ(P(libInitCam)(env(), obj(), kColour), 0);
+  ASSERT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_FALSE), 0);
+  ASSERT_EQ(P(libInitCam)(env(), obj(), kMono), 0);  // left triggered: switched off at open
+  ASSERT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_TRUE), 0);
+  EXPECT_EQ(sdkCalls("SetTriggerMode"),
+            (Strings{"SetTriggerMode camera=1 onOff=1 polarity=0 source=7 mode=1 parameter=0 broadcast=0",
+                     "SetTriggerMode camera=1 onOff=0 polarity=0 source=7 mode=1 parameter=0 broadcast=0",
+                     "SetTriggerMode camera=0 onOff=0 polarity=1 source=7 mode=1 parameter=0 broadcast=0",
+                     "SetTriggerMode camera=0 onOff=1 polarity=1 source=7 mode=1 parameter=0 broadcast=0"}));
+}
+
 TEST_F(PendragoCamera, ANegativeTriggerDelayFiresWithoutWaiting) {
   startWith(kMono, 64, 32);
   ASSERT_EQ(P(libEnableTriggerMode)(env(), obj(), JNI_TRUE), 0);
