@@ -33,7 +33,8 @@ ALTAIRCAM_API void altairControlReset(void);
    gives the count. */
 ALTAIRCAM_API int32_t altairControlDefaultCameras(AltairControlCamera* cameras, int32_t room);
 
-/* Replaces the camera list (at most 1024 entries; texts are copied). Open cameras stay open. */
+/* Replaces the camera list (at most ALTAIRCAM_MAX entries, the rest is dropped; texts are copied).
+   Open cameras stay open. */
 ALTAIRCAM_API void altairControlSetCameras(const AltairControlCamera* cameras, int32_t count);
 
 /* The next times calls of the named SDK function (e.g. "Altaircam_put_Option") fail with result;
