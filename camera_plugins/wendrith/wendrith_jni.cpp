@@ -255,6 +255,10 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libAcquireSingleFrame(
                                                                                 jobject, jbyteArray array,
                                                                                 jint,
                                                                                 jboolean useArrayElements) {
+  // An exposure that the open could not read is read now, before the pin: the frame wait follows
+  // it, and the half second of an unknown exposure would time out every frame of a long one.
+  if (!(arenaCamera.exposure > 0.0) && arenaCamera.device != nullptr)
+    ArenaGetExposure(env, obj, &arenaCamera);
   PinnedFrameArray frame(env, obj, array, PinnedFrameArray::PinFailureLog::Formatted);
   const bool elements = useArrayElements != JNI_FALSE || arenaCamera.exposure > 1e9;
   jbyte* bytes = frame.pin(elements);

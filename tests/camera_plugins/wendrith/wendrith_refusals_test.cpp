@@ -510,9 +510,6 @@ INSTANTIATE_TEST_SUITE_P(Features, WendrithMeasurementNotUndone,
                            return std::string(info.param);
                          });
 
-// A camera that opens at a frame rate slower than its exposure needs, a frame every two seconds
-// while the wait for its 10 ms exposure is 520 ms: the rate follows the exposure at open, so that
-// frames arrive within the wait.
 // The reason that a refused region names, where the plug-in refused without the SDK failing: the
 // SDK's last error text is then an earlier failure's.
 struct ReasonCase {
@@ -562,6 +559,9 @@ INSTANTIATE_TEST_SUITE_P(
                    0, 0, 32, 24, "ArenaSetROIFormat: ArenaGetROIFormat failed: no camera is open"}),
     [](const testing::TestParamInfo<ReasonCase>& info) { return caseName(info.param.what); });
 
+// A camera that opens at a frame rate slower than its exposure needs, a frame every two seconds
+// while the wait for its 10 ms exposure is 520 ms: the rate follows the exposure at open, so that
+// frames arrive within the wait.
 TEST_F(WendrithFixture, AnOpenAtASlowFrameRateDeliversFramesWithinTheWait) {
   arenaControlSetFrameIntervalMs(0.0);  // the camera's own frame period
   arenaControlSetFloat(0, "AcquisitionFrameRate", 0.5, 0.1, 60.0);
@@ -573,5 +573,44 @@ TEST_F(WendrithFixture, AnOpenAtASlowFrameRateDeliversFramesWithinTheWait) {
   jbyteArray frame = jvm.newByteArray(1440 * 1080);
   EXPECT_EQ(W(libAcquireSingleFrame)(env(), obj(), nullptr, frame, 0, JNI_FALSE), 0);
 }
+
+// An exposure of 1.5 s that the open could not read (one refused read): the frame wait must still
+// follow it, not the half second of an unknown exposure, or every frame fails until the host
+// writes an exposure.
+struct UnreadExposureCase {
+  const char* what;
+  const char* function;
+  const char* feature;
+};
+
+void PrintTo(const UnreadExposureCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class WendrithUnreadExposure : public WendrithFixture,
+                               public testing::WithParamInterface<UnreadExposureCase> {};
+
+TEST_P(WendrithUnreadExposure, IsReadBeforeTheFrameWait) {
+  const UnreadExposureCase& c = GetParam();
+  arenaControlSetFrameIntervalMs(0.0);  // the camera's own frame period
+  arenaControlSetFloat(0, "AcquisitionFrameRate", 0.6, 0.1, 60.0);
+  arenaControlSetFloat(0, "ExposureTime", 1.5e6, 24.0, 1e7);
+  arenaControlFailCall(c.function, c.feature, AC_ERR_IO, 0, 1);
+  ASSERT_EQ(W(libInitCam)(env(), obj(), 0), 0);
+  ASSERT_EQ(W(libStartAcquisition)(env(), obj()), 0);
+  jbyteArray frame = jvm.newByteArray(1440 * 1080, 0x11);
+  EXPECT_EQ(W(libAcquireSingleFrame)(env(), obj(), nullptr, frame, 0, JNI_FALSE), 0)
+      << "the frame of a 1.5 s exposure arrives within the wait";
+  EXPECT_EQ(W(libGetValue)(env(), obj(), 1), 1500000) << "the camera's own exposure";
+  EXPECT_DOUBLE_EQ(floatOf(0, "ExposureTime"), 1.5e6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, WendrithUnreadExposure,
+    testing::Values(UnreadExposureCase{"exposure value refused", "acFloatGetValue", "ExposureTime"},
+                    UnreadExposureCase{"frame rate look-up refused", "acNodeMapGetNode",
+                                       "AcquisitionFrameRate"},
+                    UnreadExposureCase{"exposure look-up refused", "acNodeMapGetNode", "ExposureTime"}),
+    [](const testing::TestParamInfo<UnreadExposureCase>& info) { return caseName(info.param.what); });
 
 }  // namespace
