@@ -230,10 +230,10 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libInitCam(JNIEnv* env
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Wendrith_libCloseCam(JNIEnv* env, jobject obj) {
   logFormatted(env, obj, "libCloseCamera:");
   closeArenaDevice(&arenaCamera);
-  if (arenaSystem != nullptr) {
-    acCloseSystem(arenaSystem);
-    arenaSystem = nullptr;
-  }
+  // A system that will not close stays ours, and so does a device that would not go with it: the
+  // next open or close ends them, instead of a second system beside one that holds the camera.
+  if (arenaSystem != nullptr && acCloseSystem(arenaSystem) != AC_ERR_SUCCESS) return;
+  arenaSystem = nullptr;
   arenaCamera.device = nullptr;  // a device that would not go closed with its system
   forgetHeldBuffer();
 }

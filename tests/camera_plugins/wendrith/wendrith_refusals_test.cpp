@@ -613,4 +613,33 @@ INSTANTIATE_TEST_SUITE_P(
                     UnreadExposureCase{"exposure look-up refused", "acNodeMapGetNode", "ExposureTime"}),
     [](const testing::TestParamInfo<UnreadExposureCase>& info) { return caseName(info.param.what); });
 
+// A close that the SDK refuses (the system's close, with or without the device's end) leaves
+// nothing open for good: the next open gets the camera on the one system, and the next close ends
+// them both.
+class WendrithRefusedClose : public WendrithFixture, public testing::WithParamInterface<bool> {};
+
+TEST_P(WendrithRefusedClose, LeavesNothingOpenForGood) {
+  const bool deviceRefused = GetParam();
+  ASSERT_EQ(W(libInitCam)(env(), obj(), 0), 0);
+  ASSERT_EQ(W(libStartAcquisition)(env(), obj()), 0);
+  if (deviceRefused) arenaControlFailCall("acSystemDestroyDevice", nullptr, AC_ERR_IO, 0, 1);
+  arenaControlFailCall("acCloseSystem", nullptr, AC_ERR_IO, 0, 1);
+  W(libCloseCam)(env(), obj());
+  arenaControlClearFailures();
+  EXPECT_EQ(W(libInitCam)(env(), obj(), 0), 0) << "the camera opens again";
+  EXPECT_EQ(arenaControlSystemsOpen(), 1);
+  EXPECT_EQ(arenaControlDevicesOpen(), 1);
+  ASSERT_EQ(W(libStartAcquisition)(env(), obj()), 0);
+  jbyteArray frame = jvm.newByteArray(1440 * 1080);
+  EXPECT_EQ(W(libAcquireSingleFrame)(env(), obj(), nullptr, frame, 0, JNI_FALSE), 0);
+  W(libCloseCam)(env(), obj());
+  EXPECT_EQ(arenaControlSystemsOpen(), 0);
+  EXPECT_EQ(arenaControlDevicesOpen(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, WendrithRefusedClose, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "device_and_system" : "system");
+                         });
+
 }  // namespace
