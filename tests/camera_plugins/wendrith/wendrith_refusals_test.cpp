@@ -41,6 +41,18 @@ TEST_F(WendrithDeviceList, AFailedUpdateIsReadAfreshAtTheNextCall) {
   EXPECT_EQ(arenaControlSystemsOpen(), 1);
 }
 
+TEST_F(WendrithDeviceList, AFailedUpdateWhoseSystemWillNotCloseIsUpdatedOnTheSameSystem) {
+  arenaControlFailCall("acSystemUpdateDevices", nullptr, AC_ERR_TIMEOUT, 0, 1);
+  arenaControlFailCall("acCloseSystem", nullptr, AC_ERR_IO, 0, 1);
+  EXPECT_EQ(W(libNumberCams)(env(), obj()), 0);
+  EXPECT_EQ(W(libNumberCams)(env(), obj()), 2);
+  EXPECT_EQ(W(libInitCam)(env(), obj(), 0), 0);
+  EXPECT_EQ(sdkCalls("acOpenSystem").size(), 1u) << "no second system beside the one kept";
+  EXPECT_EQ(arenaControlSystemsOpen(), 1);
+  W(libCloseCam)(env(), obj());
+  EXPECT_EQ(arenaControlSystemsOpen(), 0);
+}
+
 // A camera opened after another reports nothing of the earlier one: each row takes a feature away
 // from the new camera and reads what depended on it.
 struct ForgetCase {
