@@ -117,6 +117,15 @@ bool openedFramesOutlastTheWait() {
   return framesOutlastTheWait(rate, arenaCamera.exposure);
 }
 
+// An exposure that the open could not read is read at the next start or frame request: the frame
+// wait follows it, and the half second of an unknown exposure would time out every frame of a long
+// one. The frame rate is then fitted to it as the open does, best before the stream starts.
+void readUnknownExposure(JNIEnv* env, jobject obj) {
+  if (arenaCamera.exposure > 0.0 || arenaCamera.device == nullptr) return;
+  ArenaGetExposure(env, obj, &arenaCamera);
+  if (openedFramesOutlastTheWait()) ArenaSetExposure(env, obj, &arenaCamera, arenaCamera.exposure);
+}
+
 jstring cameraModel(JNIEnv* env) {
   return newCheckedJavaString(env, arenaCamera.modelText);
 }
@@ -242,6 +251,7 @@ JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Wendrith_libCloseCam(JNIEnv* en
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libStartAcquisition(JNIEnv* env, jobject obj) {
   logFormatted(env, obj, "libStartAcquisition:");
+  readUnknownExposure(env, obj);
   return ArenaStartAcquisition(env, obj, &arenaCamera) == AC_ERR_SUCCESS ? kSuccess : kFailure;
 }
 
@@ -255,10 +265,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libAcquireSingleFrame(
                                                                                 jobject, jbyteArray array,
                                                                                 jint,
                                                                                 jboolean useArrayElements) {
-  // An exposure that the open could not read is read now, before the pin: the frame wait follows
-  // it, and the half second of an unknown exposure would time out every frame of a long one.
-  if (!(arenaCamera.exposure > 0.0) && arenaCamera.device != nullptr)
-    ArenaGetExposure(env, obj, &arenaCamera);
+  readUnknownExposure(env, obj);  // before the pin
   PinnedFrameArray frame(env, obj, array, PinnedFrameArray::PinFailureLog::Formatted);
   const bool elements = useArrayElements != JNI_FALSE || arenaCamera.exposure > 1e9;
   jbyte* bytes = frame.pin(elements);

@@ -586,13 +586,16 @@ TEST_F(WendrithFixture, AnOpenAtASlowFrameRateDeliversFramesWithinTheWait) {
   EXPECT_EQ(W(libAcquireSingleFrame)(env(), obj(), nullptr, frame, 0, JNI_FALSE), 0);
 }
 
-// An exposure of 1.5 s that the open could not read (one refused read): the frame wait must still
-// follow it, not the half second of an unknown exposure, or every frame fails until the host
-// writes an exposure.
+// An exposure that the open could not read (one refused read): the frame wait must still follow
+// it, not the half second of an unknown exposure, and the frame rate must still fit that wait (as
+// the open makes it), or every frame fails until the host writes an exposure.
 struct UnreadExposureCase {
   const char* what;
   const char* function;
   const char* feature;
+  double rate;
+  double exposure;
+  bool startRefusedToo = false;  // the start's read is refused too: the frame request reads it
 };
 
 void PrintTo(const UnreadExposureCase& c, std::ostream* os) {
@@ -605,24 +608,30 @@ class WendrithUnreadExposure : public WendrithFixture,
 TEST_P(WendrithUnreadExposure, IsReadBeforeTheFrameWait) {
   const UnreadExposureCase& c = GetParam();
   arenaControlSetFrameIntervalMs(0.0);  // the camera's own frame period
-  arenaControlSetFloat(0, "AcquisitionFrameRate", 0.6, 0.1, 60.0);
-  arenaControlSetFloat(0, "ExposureTime", 1.5e6, 24.0, 1e7);
+  arenaControlSetFloat(0, "AcquisitionFrameRate", c.rate, 0.1, 60.0);
+  arenaControlSetFloat(0, "ExposureTime", c.exposure, 24.0, 1e7);
   arenaControlFailCall(c.function, c.feature, AC_ERR_IO, 0, 1);
   ASSERT_EQ(W(libInitCam)(env(), obj(), 0), 0);
+  if (c.startRefusedToo) arenaControlFailCall(c.function, c.feature, AC_ERR_IO, 0, 1);
   ASSERT_EQ(W(libStartAcquisition)(env(), obj()), 0);
   jbyteArray frame = jvm.newByteArray(1440 * 1080, 0x11);
   EXPECT_EQ(W(libAcquireSingleFrame)(env(), obj(), nullptr, frame, 0, JNI_FALSE), 0)
-      << "the frame of a 1.5 s exposure arrives within the wait";
-  EXPECT_EQ(W(libGetValue)(env(), obj(), 1), 1500000) << "the camera's own exposure";
-  EXPECT_DOUBLE_EQ(floatOf(0, "ExposureTime"), 1.5e6);
+      << "the frame arrives within the wait";
+  EXPECT_EQ(W(libGetValue)(env(), obj(), 1), static_cast<jint>(c.exposure)) << "the camera's own exposure";
+  EXPECT_DOUBLE_EQ(floatOf(0, "ExposureTime"), c.exposure);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, WendrithUnreadExposure,
-    testing::Values(UnreadExposureCase{"exposure value refused", "acFloatGetValue", "ExposureTime"},
-                    UnreadExposureCase{"frame rate look-up refused", "acNodeMapGetNode",
-                                       "AcquisitionFrameRate"},
-                    UnreadExposureCase{"exposure look-up refused", "acNodeMapGetNode", "ExposureTime"}),
+    testing::Values(
+        UnreadExposureCase{"exposure value refused", "acFloatGetValue", "ExposureTime", 0.6, 1.5e6},
+        UnreadExposureCase{"frame rate look-up refused", "acNodeMapGetNode", "AcquisitionFrameRate", 0.6,
+                           1.5e6},
+        UnreadExposureCase{"exposure look-up refused", "acNodeMapGetNode", "ExposureTime", 0.6, 1.5e6},
+        UnreadExposureCase{"exposure value refused at open and start", "acFloatGetValue", "ExposureTime", 0.6,
+                           1.5e6, true},
+        UnreadExposureCase{"exposure value refused at a slow frame rate", "acFloatGetValue", "ExposureTime",
+                           0.5, 10000.0}),
     [](const testing::TestParamInfo<UnreadExposureCase>& info) { return caseName(info.param.what); });
 
 // A close that the SDK refuses (the system's close, with or without the device's end) leaves
