@@ -125,10 +125,18 @@ int32_t ArenaInit(JNIEnv* env, jobject obj) {
     // The list is read only when the system opens: closed again, the next call reads it afresh
     // instead of an empty list for as long as the system stays open. A system that will not close
     // stays ours and is updated again by the next call, rather than left open beside a new one.
-    deviceListUnread = acCloseSystem(arenaSystem) != AC_ERR_SUCCESS;
-    if (!deviceListUnread) arenaSystem = nullptr;
+    deviceListUnread = closeArenaSystem() != AC_ERR_SUCCESS;
     return status;
   }
+  deviceListUnread = false;
+  return AC_ERR_SUCCESS;
+}
+
+int32_t closeArenaSystem() {
+  if (arenaSystem == nullptr) return AC_ERR_SUCCESS;
+  const int32_t status = acCloseSystem(arenaSystem);
+  if (status != AC_ERR_SUCCESS && status != AC_ERR_INVALID_HANDLE) return status;
+  arenaSystem = nullptr;
   deviceListUnread = false;
   return AC_ERR_SUCCESS;
 }

@@ -241,8 +241,7 @@ JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Wendrith_libCloseCam(JNIEnv* en
   closeArenaDevice(&arenaCamera);
   // A system that will not close stays ours, and so does a device that would not go with it: the
   // next open or close ends them, instead of a second system beside one that holds the camera.
-  if (arenaSystem != nullptr && acCloseSystem(arenaSystem) != AC_ERR_SUCCESS) return;
-  arenaSystem = nullptr;
+  if (closeArenaSystem() != AC_ERR_SUCCESS) return;
   arenaCamera.device = nullptr;  // a device that would not go closed with its system
   forgetHeldBuffer();
 }

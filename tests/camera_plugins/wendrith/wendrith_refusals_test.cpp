@@ -636,17 +636,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A close that the SDK refuses (the system's close, with or without the device's end) leaves
 // nothing open for good: the next open gets the camera on the one system, and the next close ends
-// them both.
-class WendrithRefusedClose : public WendrithFixture, public testing::WithParamInterface<bool> {};
+// them both. A system that the SDK no longer knows (its camera list replaced) is let go all the same.
+struct CloseCase {
+  const char* what;
+  void (*arrange)();
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class WendrithRefusedClose : public WendrithFixture, public testing::WithParamInterface<CloseCase> {};
 
 TEST_P(WendrithRefusedClose, LeavesNothingOpenForGood) {
-  const bool deviceRefused = GetParam();
   ASSERT_EQ(W(libInitCam)(env(), obj(), 0), 0);
   ASSERT_EQ(W(libStartAcquisition)(env(), obj()), 0);
-  if (deviceRefused) arenaControlFailCall("acSystemDestroyDevice", nullptr, AC_ERR_IO, 0, 1);
-  arenaControlFailCall("acCloseSystem", nullptr, AC_ERR_IO, 0, 1);
+  GetParam().arrange();
   W(libCloseCam)(env(), obj());
   arenaControlClearFailures();
+  EXPECT_EQ(W(libNumberCams)(env(), obj()), 2);
   EXPECT_EQ(W(libInitCam)(env(), obj(), 0), 0) << "the camera opens again";
   EXPECT_EQ(arenaControlSystemsOpen(), 1);
   EXPECT_EQ(arenaControlDevicesOpen(), 1);
@@ -658,9 +666,21 @@ TEST_P(WendrithRefusedClose, LeavesNothingOpenForGood) {
   EXPECT_EQ(arenaControlDevicesOpen(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, WendrithRefusedClose, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "device_and_system" : "system");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, WendrithRefusedClose,
+    testing::Values(CloseCase{"system refused",
+                              [] { arenaControlFailCall("acCloseSystem", nullptr, AC_ERR_IO, 0, 1); }},
+                    CloseCase{"device and system refused",
+                              [] {
+                                arenaControlFailCall("acSystemDestroyDevice", nullptr, AC_ERR_IO, 0, 1);
+                                arenaControlFailCall("acCloseSystem", nullptr, AC_ERR_IO, 0, 1);
+                              }},
+                    CloseCase{"system gone with its camera list",
+                              [] {
+                                arenaControlClearCameras();
+                                arenaControlAddCamera("Lucid Vision Labs", "Polaris-M", 1440, 1080, 0, 60.0);
+                                arenaControlAddCamera("Lucid Vision Labs", "Vega-C", 2448, 2048, 1, 24.0);
+                              }}),
+    [](const testing::TestParamInfo<CloseCase>& info) { return caseName(info.param.what); });
 
 }  // namespace
