@@ -148,12 +148,28 @@ bool systemReady(JNIEnv* env, jobject obj) {
   return (arenaSystem != nullptr && !deviceListUnread) || ArenaInit(env, obj) == AC_ERR_SUCCESS;
 }
 
+// A system that the SDK no longer knows (its camera list replaced) is let go, with the device that
+// went with it, so that the caller can open it afresh instead of failing until the host closes.
+bool forgetLostSystem(int32_t status) {
+  if (status != AC_ERR_INVALID_HANDLE) return false;
+  arenaSystem = nullptr;
+  deviceListUnread = false;
+  arenaCamera.device = nullptr;
+  arenaCamera.streaming = 0;
+  forgetHeldBuffer();
+  return true;
+}
+
 }  // namespace
 
 int32_t ArenaGetNumOfConnectedCameras(JNIEnv* env, jobject obj) {
   if (!systemReady(env, obj)) return 0;
   size_t count = 0;
-  const int32_t status = acSystemGetNumDevices(arenaSystem, &count);
+  int32_t status = acSystemGetNumDevices(arenaSystem, &count);
+  if (forgetLostSystem(status)) {
+    if (!systemReady(env, obj)) return 0;
+    status = acSystemGetNumDevices(arenaSystem, &count);
+  }
   if (status != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "ArenaGetNumOfConnectedCameras failed: %s", arenaErrorText());
     return 0;
@@ -166,6 +182,11 @@ int32_t ArenaGetCameraInfo(JNIEnv* env, jobject obj, ArenaCameraState* record) {
   const size_t index = static_cast<size_t>(static_cast<int64_t>(record->cameraIndex));
   size_t length = sizeof record->vendorText;
   int32_t status = acSystemGetDeviceVendor(arenaSystem, index, record->vendorText, &length);
+  if (forgetLostSystem(status)) {
+    if (!systemReady(env, obj)) return kStatusGenericError;
+    length = sizeof record->vendorText;
+    status = acSystemGetDeviceVendor(arenaSystem, index, record->vendorText, &length);
+  }
   terminate(record->vendorText);
   if (status != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "acSystemGetDeviceVendor failed: %s", arenaErrorText());

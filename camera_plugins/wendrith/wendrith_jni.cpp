@@ -184,15 +184,15 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libInitCam(JNIEnv* env
   // describing the camera that is open, its texts, exposure and frame wait included. They start
   // from nothing, so that what the new camera cannot report reads as unknown, not as the earlier
   // camera's; only the device (ended by the open, or kept when it will not go) and the stream
-  // state carry over.
+  // state carry over, taken after the information read, which lets go of a lost system's device.
   ArenaCameraState opened{};
-  opened.device = arenaCamera.device;
-  opened.streaming = arenaCamera.streaming;
   opened.cameraIndex = index;
   if (ArenaGetCameraInfo(env, obj, &opened) != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "could not pull camera info for camera %d", static_cast<int>(index));
     return kFailure;
   }
+  opened.device = arenaCamera.device;
+  opened.streaming = arenaCamera.streaming;
   const int32_t status = ArenaOpenCamera(env, obj, &opened);
   if (status != AC_ERR_SUCCESS) {
     // The earlier device is gone already, or, when it would not go, still open and the record's.

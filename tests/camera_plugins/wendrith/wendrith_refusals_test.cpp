@@ -53,6 +53,39 @@ TEST_F(WendrithDeviceList, AFailedUpdateWhoseSystemWillNotCloseIsUpdatedOnTheSam
   EXPECT_EQ(arenaControlSystemsOpen(), 0);
 }
 
+// A camera list replaced under the plug-in takes the SDK's system with it: the next enumeration
+// or open finds the new list on a new system, instead of no camera until the host closes.
+class WendrithReplacedList : public WendrithFixture, public testing::WithParamInterface<bool> {};
+
+TEST_P(WendrithReplacedList, IsSeenWithoutAClose) {
+  const bool cameraOpen = GetParam();
+  if (cameraOpen) {
+    ASSERT_EQ(W(libInitCam)(env(), obj(), 1), 0);
+    ASSERT_EQ(W(libStartAcquisition)(env(), obj()), 0);
+  } else {
+    ASSERT_EQ(W(libNumberCams)(env(), obj()), 2);
+  }
+  arenaControlClearCameras();
+  arenaControlAddCamera("Other Vendor", "Solo-M", 640, 480, 0, 30.0);
+  forget();
+  EXPECT_EQ(W(libNumberCams)(env(), obj()), 1);
+  EXPECT_EQ(W(libCheckLink)(env(), obj()), 0);
+  EXPECT_EQ(text(W(libCamNames)(env(), obj())), "Solo-M");
+  ASSERT_EQ(W(libInitCam)(env(), obj(), 0), 0);
+  EXPECT_EQ(text(W(libGetCameraModel)(env(), obj())), "Solo-M");
+  EXPECT_EQ(W(libGetWidth)(env(), obj()), 640);
+  EXPECT_EQ(arenaControlSystemsOpen(), 1);
+  EXPECT_EQ(arenaControlDevicesOpen(), 1);
+  ASSERT_EQ(W(libStartAcquisition)(env(), obj()), 0);
+  jbyteArray frame = jvm.newByteArray(640 * 480);
+  EXPECT_EQ(W(libAcquireSingleFrame)(env(), obj(), nullptr, frame, 0, JNI_FALSE), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, WendrithReplacedList, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "camera_open" : "no_camera_open");
+                         });
+
 // A camera opened after another reports nothing of the earlier one: each row takes a feature away
 // from the new camera and reads what depended on it.
 struct ForgetCase {
