@@ -150,10 +150,11 @@ bool systemReady(JNIEnv* env, jobject obj) {
 
 // A system that the SDK no longer knows (its camera list replaced) is let go, with the device that
 // went with it, so that the caller can open it afresh instead of failing until the host closes.
+// One that the SDK still knows after all is closed first, so that no camera stays open in it.
 bool forgetLostSystem(int32_t status) {
   if (status != AC_ERR_INVALID_HANDLE) return false;
-  arenaSystem = nullptr;
-  deviceListUnread = false;
+  closeArenaDevice(&arenaCamera);
+  if (closeArenaSystem() != AC_ERR_SUCCESS) return false;
   arenaCamera.device = nullptr;
   arenaCamera.streaming = 0;
   forgetHeldBuffer();

@@ -86,6 +86,21 @@ INSTANTIATE_TEST_SUITE_P(Lists, WendrithReplacedList, testing::Bool(),
                            return std::string(info.param ? "camera_open" : "no_camera_open");
                          });
 
+// The SDK calling a system it still knows an invalid handle: that system is closed before a new one
+// opens, so that its camera is not left open in it, out of every later open's reach.
+TEST_F(WendrithDeviceList, ASystemCalledInvalidThatStillLivesIsClosedBeforeANewOne) {
+  ASSERT_EQ(W(libInitCam)(env(), obj(), 0), 0);
+  ASSERT_EQ(W(libStartAcquisition)(env(), obj()), 0);
+  arenaControlFailCall("acSystemGetNumDevices", nullptr, AC_ERR_INVALID_HANDLE, 0, 1);
+  EXPECT_EQ(W(libNumberCams)(env(), obj()), 2);
+  EXPECT_EQ(arenaControlSystemsOpen(), 1);
+  EXPECT_EQ(W(libInitCam)(env(), obj(), 0), 0) << "the camera opens again";
+  EXPECT_EQ(arenaControlDevicesOpen(), 1);
+  W(libCloseCam)(env(), obj());
+  EXPECT_EQ(arenaControlSystemsOpen(), 0);
+  EXPECT_EQ(arenaControlDevicesOpen(), 0);
+}
+
 // A camera opened after another reports nothing of the earlier one: each row takes a feature away
 // from the new camera and reads what depended on it.
 struct ForgetCase {
