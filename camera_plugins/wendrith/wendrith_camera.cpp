@@ -14,6 +14,9 @@ char lastErrorMessage[512];
 
 namespace {
 
+// Set while the open system's device list could not be read and the system would not close.
+bool deviceListUnread = false;
+
 // ImageType: the name read from "PixelFormat", the entry written, and whether the entry and the
 // converter depth follow mode7.
 struct ImageTypeEntry {
@@ -120,18 +123,54 @@ int32_t ArenaInit(JNIEnv* env, jobject obj) {
   if (status != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "ArenaInit UpdateDevices Failed: %s", arenaErrorText());
     // The list is read only when the system opens: closed again, the next call reads it afresh
-    // instead of an empty list for as long as the system stays open.
-    acCloseSystem(arenaSystem);
-    arenaSystem = nullptr;
+    // instead of an empty list for as long as the system stays open. A system that will not close
+    // stays ours and is updated again by the next call, rather than left open beside a new one.
+    deviceListUnread = closeArenaSystem() != AC_ERR_SUCCESS;
     return status;
   }
+  deviceListUnread = false;
   return AC_ERR_SUCCESS;
 }
 
+int32_t closeArenaSystem() {
+  if (arenaSystem == nullptr) return AC_ERR_SUCCESS;
+  const int32_t status = acCloseSystem(arenaSystem);
+  if (status != AC_ERR_SUCCESS && status != AC_ERR_INVALID_HANDLE) return status;
+  arenaSystem = nullptr;
+  deviceListUnread = false;
+  return AC_ERR_SUCCESS;
+}
+
+namespace {
+
+// The system with its device list read, opened (or updated) first when it is not.
+bool systemReady(JNIEnv* env, jobject obj) {
+  return (arenaSystem != nullptr && !deviceListUnread) || ArenaInit(env, obj) == AC_ERR_SUCCESS;
+}
+
+// A system that the SDK no longer knows (its camera list replaced) is let go, with the device that
+// went with it, so that the caller can open it afresh instead of failing until the host closes.
+// One that the SDK still knows after all is closed first, so that no camera stays open in it.
+bool forgetLostSystem(int32_t status) {
+  if (status != AC_ERR_INVALID_HANDLE) return false;
+  closeArenaDevice(&arenaCamera);
+  if (closeArenaSystem() != AC_ERR_SUCCESS) return false;
+  arenaCamera.device = nullptr;
+  arenaCamera.streaming = 0;
+  forgetHeldBuffer();
+  return true;
+}
+
+}  // namespace
+
 int32_t ArenaGetNumOfConnectedCameras(JNIEnv* env, jobject obj) {
-  if (arenaSystem == nullptr && ArenaInit(env, obj) != AC_ERR_SUCCESS) return 0;
+  if (!systemReady(env, obj)) return 0;
   size_t count = 0;
-  const int32_t status = acSystemGetNumDevices(arenaSystem, &count);
+  int32_t status = acSystemGetNumDevices(arenaSystem, &count);
+  if (forgetLostSystem(status)) {
+    if (!systemReady(env, obj)) return 0;
+    status = acSystemGetNumDevices(arenaSystem, &count);
+  }
   if (status != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "ArenaGetNumOfConnectedCameras failed: %s", arenaErrorText());
     return 0;
@@ -140,10 +179,15 @@ int32_t ArenaGetNumOfConnectedCameras(JNIEnv* env, jobject obj) {
 }
 
 int32_t ArenaGetCameraInfo(JNIEnv* env, jobject obj, ArenaCameraState* record) {
-  if (arenaSystem == nullptr && ArenaInit(env, obj) != AC_ERR_SUCCESS) return kStatusGenericError;
+  if (!systemReady(env, obj)) return kStatusGenericError;
   const size_t index = static_cast<size_t>(static_cast<int64_t>(record->cameraIndex));
   size_t length = sizeof record->vendorText;
   int32_t status = acSystemGetDeviceVendor(arenaSystem, index, record->vendorText, &length);
+  if (forgetLostSystem(status)) {
+    if (!systemReady(env, obj)) return kStatusGenericError;
+    length = sizeof record->vendorText;
+    status = acSystemGetDeviceVendor(arenaSystem, index, record->vendorText, &length);
+  }
   terminate(record->vendorText);
   if (status != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "acSystemGetDeviceVendor failed: %s", arenaErrorText());
@@ -162,7 +206,7 @@ int32_t ArenaGetCameraInfo(JNIEnv* env, jobject obj, ArenaCameraState* record) {
 // Opening.
 
 int32_t ArenaOpenCamera(JNIEnv* env, jobject obj, ArenaCameraState* record) {
-  if (arenaSystem == nullptr && ArenaInit(env, obj) != AC_ERR_SUCCESS) return kStatusGenericError;
+  if (!systemReady(env, obj)) return kStatusGenericError;
   const bool wasStreaming = record->streaming == 1;
   int32_t status = closeArenaDevice(record);
   if (status != AC_ERR_SUCCESS) {

@@ -70,6 +70,9 @@ const char* failureText(int32_t status);
 
 // System and device list.
 int32_t ArenaInit(JNIEnv* env, jobject obj);
+// Closes the system and clears arenaSystem; one that the SDK no longer knows counts as closed. A
+// refused close keeps the system (its status), so that a later close can end it.
+int32_t closeArenaSystem();
 int32_t ArenaGetNumOfConnectedCameras(JNIEnv* env, jobject obj);
 int32_t ArenaGetCameraInfo(JNIEnv* env, jobject obj, ArenaCameraState* record);
 

@@ -117,6 +117,15 @@ bool openedFramesOutlastTheWait() {
   return framesOutlastTheWait(rate, arenaCamera.exposure);
 }
 
+// An exposure that the open could not read is read at the next start or frame request: the frame
+// wait follows it, and the half second of an unknown exposure would time out every frame of a long
+// one. The frame rate is then fitted to it as the open does, best before the stream starts.
+void readUnknownExposure(JNIEnv* env, jobject obj) {
+  if (arenaCamera.exposure > 0.0 || arenaCamera.device == nullptr) return;
+  ArenaGetExposure(env, obj, &arenaCamera);
+  if (openedFramesOutlastTheWait()) ArenaSetExposure(env, obj, &arenaCamera, arenaCamera.exposure);
+}
+
 jstring cameraModel(JNIEnv* env) {
   return newCheckedJavaString(env, arenaCamera.modelText);
 }
@@ -175,15 +184,15 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libInitCam(JNIEnv* env
   // describing the camera that is open, its texts, exposure and frame wait included. They start
   // from nothing, so that what the new camera cannot report reads as unknown, not as the earlier
   // camera's; only the device (ended by the open, or kept when it will not go) and the stream
-  // state carry over.
+  // state carry over, taken after the information read, which lets go of a lost system's device.
   ArenaCameraState opened{};
-  opened.device = arenaCamera.device;
-  opened.streaming = arenaCamera.streaming;
   opened.cameraIndex = index;
   if (ArenaGetCameraInfo(env, obj, &opened) != AC_ERR_SUCCESS) {
     logFormatted(env, obj, "could not pull camera info for camera %d", static_cast<int>(index));
     return kFailure;
   }
+  opened.device = arenaCamera.device;
+  opened.streaming = arenaCamera.streaming;
   const int32_t status = ArenaOpenCamera(env, obj, &opened);
   if (status != AC_ERR_SUCCESS) {
     // The earlier device is gone already, or, when it would not go, still open and the record's.
@@ -230,10 +239,9 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libInitCam(JNIEnv* env
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Wendrith_libCloseCam(JNIEnv* env, jobject obj) {
   logFormatted(env, obj, "libCloseCamera:");
   closeArenaDevice(&arenaCamera);
-  if (arenaSystem != nullptr) {
-    acCloseSystem(arenaSystem);
-    arenaSystem = nullptr;
-  }
+  // A system that will not close stays ours, and so does a device that would not go with it: the
+  // next open or close ends them, instead of a second system beside one that holds the camera.
+  if (closeArenaSystem() != AC_ERR_SUCCESS) return;
   arenaCamera.device = nullptr;  // a device that would not go closed with its system
   forgetHeldBuffer();
 }
@@ -242,6 +250,7 @@ JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Wendrith_libCloseCam(JNIEnv* en
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libStartAcquisition(JNIEnv* env, jobject obj) {
   logFormatted(env, obj, "libStartAcquisition:");
+  readUnknownExposure(env, obj);
   return ArenaStartAcquisition(env, obj, &arenaCamera) == AC_ERR_SUCCESS ? kSuccess : kFailure;
 }
 
@@ -255,6 +264,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Wendrith_libAcquireSingleFrame(
                                                                                 jobject, jbyteArray array,
                                                                                 jint,
                                                                                 jboolean useArrayElements) {
+  readUnknownExposure(env, obj);  // before the pin
   PinnedFrameArray frame(env, obj, array, PinnedFrameArray::PinFailureLog::Formatted);
   const bool elements = useArrayElements != JNI_FALSE || arenaCamera.exposure > 1e9;
   jbyte* bytes = frame.pin(elements);

@@ -41,6 +41,66 @@ TEST_F(WendrithDeviceList, AFailedUpdateIsReadAfreshAtTheNextCall) {
   EXPECT_EQ(arenaControlSystemsOpen(), 1);
 }
 
+TEST_F(WendrithDeviceList, AFailedUpdateWhoseSystemWillNotCloseIsUpdatedOnTheSameSystem) {
+  arenaControlFailCall("acSystemUpdateDevices", nullptr, AC_ERR_TIMEOUT, 0, 1);
+  arenaControlFailCall("acCloseSystem", nullptr, AC_ERR_IO, 0, 1);
+  EXPECT_EQ(W(libNumberCams)(env(), obj()), 0);
+  EXPECT_EQ(W(libNumberCams)(env(), obj()), 2);
+  EXPECT_EQ(W(libInitCam)(env(), obj(), 0), 0);
+  EXPECT_EQ(sdkCalls("acOpenSystem").size(), 1u) << "no second system beside the one kept";
+  EXPECT_EQ(arenaControlSystemsOpen(), 1);
+  W(libCloseCam)(env(), obj());
+  EXPECT_EQ(arenaControlSystemsOpen(), 0);
+}
+
+// A camera list replaced under the plug-in takes the SDK's system with it: the next enumeration
+// or open finds the new list on a new system, instead of no camera until the host closes.
+class WendrithReplacedList : public WendrithFixture, public testing::WithParamInterface<bool> {};
+
+TEST_P(WendrithReplacedList, IsSeenWithoutAClose) {
+  const bool cameraOpen = GetParam();
+  if (cameraOpen) {
+    ASSERT_EQ(W(libInitCam)(env(), obj(), 1), 0);
+    ASSERT_EQ(W(libStartAcquisition)(env(), obj()), 0);
+  } else {
+    ASSERT_EQ(W(libNumberCams)(env(), obj()), 2);
+  }
+  arenaControlClearCameras();
+  arenaControlAddCamera("Other Vendor", "Solo-M", 640, 480, 0, 30.0);
+  forget();
+  EXPECT_EQ(W(libNumberCams)(env(), obj()), 1);
+  EXPECT_EQ(W(libCheckLink)(env(), obj()), 0);
+  EXPECT_EQ(text(W(libCamNames)(env(), obj())), "Solo-M");
+  ASSERT_EQ(W(libInitCam)(env(), obj(), 0), 0);
+  EXPECT_EQ(text(W(libGetCameraModel)(env(), obj())), "Solo-M");
+  EXPECT_EQ(W(libGetWidth)(env(), obj()), 640);
+  EXPECT_EQ(arenaControlSystemsOpen(), 1);
+  EXPECT_EQ(arenaControlDevicesOpen(), 1);
+  ASSERT_EQ(W(libStartAcquisition)(env(), obj()), 0);
+  jbyteArray frame = jvm.newByteArray(640 * 480);
+  EXPECT_EQ(W(libAcquireSingleFrame)(env(), obj(), nullptr, frame, 0, JNI_FALSE), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, WendrithReplacedList, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "camera_open" : "no_camera_open");
+                         });
+
+// The SDK calling a system it still knows an invalid handle: that system is closed before a new one
+// opens, so that its camera is not left open in it, out of every later open's reach.
+TEST_F(WendrithDeviceList, ASystemCalledInvalidThatStillLivesIsClosedBeforeANewOne) {
+  ASSERT_EQ(W(libInitCam)(env(), obj(), 0), 0);
+  ASSERT_EQ(W(libStartAcquisition)(env(), obj()), 0);
+  arenaControlFailCall("acSystemGetNumDevices", nullptr, AC_ERR_INVALID_HANDLE, 0, 1);
+  EXPECT_EQ(W(libNumberCams)(env(), obj()), 2);
+  EXPECT_EQ(arenaControlSystemsOpen(), 1);
+  EXPECT_EQ(W(libInitCam)(env(), obj(), 0), 0) << "the camera opens again";
+  EXPECT_EQ(arenaControlDevicesOpen(), 1);
+  W(libCloseCam)(env(), obj());
+  EXPECT_EQ(arenaControlSystemsOpen(), 0);
+  EXPECT_EQ(arenaControlDevicesOpen(), 0);
+}
+
 // A camera opened after another reports nothing of the earlier one: each row takes a feature away
 // from the new camera and reads what depended on it.
 struct ForgetCase {
@@ -510,9 +570,6 @@ INSTANTIATE_TEST_SUITE_P(Features, WendrithMeasurementNotUndone,
                            return std::string(info.param);
                          });
 
-// A camera that opens at a frame rate slower than its exposure needs, a frame every two seconds
-// while the wait for its 10 ms exposure is 520 ms: the rate follows the exposure at open, so that
-// frames arrive within the wait.
 // The reason that a refused region names, where the plug-in refused without the SDK failing: the
 // SDK's last error text is then an earlier failure's.
 struct ReasonCase {
@@ -562,6 +619,9 @@ INSTANTIATE_TEST_SUITE_P(
                    0, 0, 32, 24, "ArenaSetROIFormat: ArenaGetROIFormat failed: no camera is open"}),
     [](const testing::TestParamInfo<ReasonCase>& info) { return caseName(info.param.what); });
 
+// A camera that opens at a frame rate slower than its exposure needs, a frame every two seconds
+// while the wait for its 10 ms exposure is 520 ms: the rate follows the exposure at open, so that
+// frames arrive within the wait.
 TEST_F(WendrithFixture, AnOpenAtASlowFrameRateDeliversFramesWithinTheWait) {
   arenaControlSetFrameIntervalMs(0.0);  // the camera's own frame period
   arenaControlSetFloat(0, "AcquisitionFrameRate", 0.5, 0.1, 60.0);
@@ -573,5 +633,102 @@ TEST_F(WendrithFixture, AnOpenAtASlowFrameRateDeliversFramesWithinTheWait) {
   jbyteArray frame = jvm.newByteArray(1440 * 1080);
   EXPECT_EQ(W(libAcquireSingleFrame)(env(), obj(), nullptr, frame, 0, JNI_FALSE), 0);
 }
+
+// An exposure that the open could not read (one refused read): the frame wait must still follow
+// it, not the half second of an unknown exposure, and the frame rate must still fit that wait (as
+// the open makes it), or every frame fails until the host writes an exposure.
+struct UnreadExposureCase {
+  const char* what;
+  const char* function;
+  const char* feature;
+  double rate;
+  double exposure;
+  bool startRefusedToo = false;  // the start's read is refused too: the frame request reads it
+};
+
+void PrintTo(const UnreadExposureCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class WendrithUnreadExposure : public WendrithFixture,
+                               public testing::WithParamInterface<UnreadExposureCase> {};
+
+TEST_P(WendrithUnreadExposure, IsReadBeforeTheFrameWait) {
+  const UnreadExposureCase& c = GetParam();
+  arenaControlSetFrameIntervalMs(0.0);  // the camera's own frame period
+  arenaControlSetFloat(0, "AcquisitionFrameRate", c.rate, 0.1, 60.0);
+  arenaControlSetFloat(0, "ExposureTime", c.exposure, 24.0, 1e7);
+  arenaControlFailCall(c.function, c.feature, AC_ERR_IO, 0, 1);
+  ASSERT_EQ(W(libInitCam)(env(), obj(), 0), 0);
+  if (c.startRefusedToo) arenaControlFailCall(c.function, c.feature, AC_ERR_IO, 0, 1);
+  ASSERT_EQ(W(libStartAcquisition)(env(), obj()), 0);
+  jbyteArray frame = jvm.newByteArray(1440 * 1080, 0x11);
+  EXPECT_EQ(W(libAcquireSingleFrame)(env(), obj(), nullptr, frame, 0, JNI_FALSE), 0)
+      << "the frame arrives within the wait";
+  EXPECT_EQ(W(libGetValue)(env(), obj(), 1), static_cast<jint>(c.exposure)) << "the camera's own exposure";
+  EXPECT_DOUBLE_EQ(floatOf(0, "ExposureTime"), c.exposure);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, WendrithUnreadExposure,
+    testing::Values(
+        UnreadExposureCase{"exposure value refused", "acFloatGetValue", "ExposureTime", 0.6, 1.5e6},
+        UnreadExposureCase{"frame rate look-up refused", "acNodeMapGetNode", "AcquisitionFrameRate", 0.6,
+                           1.5e6},
+        UnreadExposureCase{"exposure look-up refused", "acNodeMapGetNode", "ExposureTime", 0.6, 1.5e6},
+        UnreadExposureCase{"exposure value refused at open and start", "acFloatGetValue", "ExposureTime", 0.6,
+                           1.5e6, true},
+        UnreadExposureCase{"exposure value refused at a slow frame rate", "acFloatGetValue", "ExposureTime",
+                           0.5, 10000.0}),
+    [](const testing::TestParamInfo<UnreadExposureCase>& info) { return caseName(info.param.what); });
+
+// A close that the SDK refuses (the system's close, with or without the device's end) leaves
+// nothing open for good: the next open gets the camera on the one system, and the next close ends
+// them both. A system that the SDK no longer knows (its camera list replaced) is let go all the same.
+struct CloseCase {
+  const char* what;
+  void (*arrange)();
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class WendrithRefusedClose : public WendrithFixture, public testing::WithParamInterface<CloseCase> {};
+
+TEST_P(WendrithRefusedClose, LeavesNothingOpenForGood) {
+  ASSERT_EQ(W(libInitCam)(env(), obj(), 0), 0);
+  ASSERT_EQ(W(libStartAcquisition)(env(), obj()), 0);
+  GetParam().arrange();
+  W(libCloseCam)(env(), obj());
+  arenaControlClearFailures();
+  EXPECT_EQ(W(libNumberCams)(env(), obj()), 2);
+  EXPECT_EQ(W(libInitCam)(env(), obj(), 0), 0) << "the camera opens again";
+  EXPECT_EQ(arenaControlSystemsOpen(), 1);
+  EXPECT_EQ(arenaControlDevicesOpen(), 1);
+  ASSERT_EQ(W(libStartAcquisition)(env(), obj()), 0);
+  jbyteArray frame = jvm.newByteArray(1440 * 1080);
+  EXPECT_EQ(W(libAcquireSingleFrame)(env(), obj(), nullptr, frame, 0, JNI_FALSE), 0);
+  W(libCloseCam)(env(), obj());
+  EXPECT_EQ(arenaControlSystemsOpen(), 0);
+  EXPECT_EQ(arenaControlDevicesOpen(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, WendrithRefusedClose,
+    testing::Values(CloseCase{"system refused",
+                              [] { arenaControlFailCall("acCloseSystem", nullptr, AC_ERR_IO, 0, 1); }},
+                    CloseCase{"device and system refused",
+                              [] {
+                                arenaControlFailCall("acSystemDestroyDevice", nullptr, AC_ERR_IO, 0, 1);
+                                arenaControlFailCall("acCloseSystem", nullptr, AC_ERR_IO, 0, 1);
+                              }},
+                    CloseCase{"system gone with its camera list",
+                              [] {
+                                arenaControlClearCameras();
+                                arenaControlAddCamera("Lucid Vision Labs", "Polaris-M", 1440, 1080, 0, 60.0);
+                                arenaControlAddCamera("Lucid Vision Labs", "Vega-C", 2448, 2048, 1, 24.0);
+                              }}),
+    [](const testing::TestParamInfo<CloseCase>& info) { return caseName(info.param.what); });
 
 }  // namespace
