@@ -87,6 +87,7 @@ struct OskerrinState {
   Spinnaker::CameraPtr openedCamera;
   int32_t openedIndex = -1;
   int32_t exposureMs = EXPOSURE_MS_AT_LOAD;
+  bool exposureKnown = false;  // exposureMs is the opened camera's, read at open or written since
   int64_t streamBufferCap = 16;
   int32_t maxSizeCacheIndex = -1;
   int32_t maxSizeCacheWidth = -1;
@@ -166,6 +167,9 @@ PGRStatus PGRDisableTrigger(JNIEnv* env, jobject obj);
 PGRStatus PGRSetContinuousAcquisition(JNIEnv* env, jobject obj);
 
 // Feature access and link check.
+// The opened camera's exposure in microseconds, read without a log line; false when it has none
+// that can be read.
+bool readExposureQuietly(double* microseconds);
 PGRStatus PGRGetExposure(JNIEnv* env, jobject obj, const cameraRecord& record, double* value, double* minimum,
                          double* maximum);
 // On success `written` (when not null) holds the exposure written: the value moved into the range.

@@ -908,6 +908,22 @@ INSTANTIATE_TEST_SUITE_P(
                         {},
                         {"Camera::GetNextImage cam=0 timeout=3500 stream=0"},
                         {}},
+        CameraStateCase{"OpenWhoseExposureReadIsRefusedWaitsForFramesWithTheCamerasExposure",
+                        [](OskerrinCameraState& t) {
+                          spinControlSetFloat(kMono, SPIN_MAP_CAMERA, "ExposureTime", 1500000.0, 6.0,
+                                              30000000.0);
+                          spinControlFailCall("IFloat::GetValue ExposureTime", "busy", 83, 0, 1);
+                          t.startSmall();
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(t.acquire(64 * 32), 0);
+                          return t.acquire(64 * 32);
+                        },
+                        0,
+                        {},
+                        {"IFloat::GetValue ExposureTime", "Camera::GetNextImage cam=0 timeout=3500 stream=0",
+                         "Camera::GetNextImage cam=0 timeout=3500 stream=0"},
+                        {"IFloat::GetMax"}},
         CameraStateCase{
             "RefusedRegionLeavesTheRegionInForce",
             [](OskerrinCameraState& t) {
