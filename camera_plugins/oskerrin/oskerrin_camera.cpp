@@ -90,9 +90,30 @@ void PGRReleaseSystem(JNIEnv* env, jobject obj) {
 
 PGRStatus PGRCloseCamera(JNIEnv* env, jobject obj) {
   if (!isOpenedCamera(oskerrin.camera)) return PGR_ID_MISMATCH;
+  const CameraPtr camera = oskerrin.openedCamera;
   const PGRStatus status = letGoOfOpenedCamera(env, obj);
+  // The system is released after the close: a camera still initialised would stay claimed for the
+  // life of the process.
+  if (camera->IsInitialized()) oskerrin.unreleasedCamera = camera;
   oskerrin.openedIndex = -1;
   return status;
+}
+
+void letGoOfUnreleasedCamera(JNIEnv* env, jobject obj) {
+  if (oskerrin.unreleasedCamera == nullptr) return;
+  try {
+    if (oskerrin.unreleasedCamera->IsInitialized()) oskerrin.unreleasedCamera->DeInit();
+  } catch (const Spinnaker::Exception& e) {
+    logCaughtException(env, obj, e);
+  }
+  if (!oskerrin.unreleasedCamera->IsInitialized()) oskerrin.unreleasedCamera = nullptr;
+}
+
+void letGoOfUnopenedCamera(JNIEnv* env, jobject obj) {
+  if (oskerrin.openedCamera == nullptr || isOpenedCamera(oskerrin.camera)) return;
+  const CameraPtr camera = oskerrin.openedCamera;
+  letGoOfOpenedCamera(env, obj);
+  if (camera->IsInitialized()) oskerrin.unreleasedCamera = camera;
 }
 
 INodeMap& cameraNodes() {
@@ -274,6 +295,7 @@ PGRStatus PGROpenCamera(JNIEnv* env, jobject obj, cameraRecord& record) {
     logFormatted(env, obj, "Cannot OpenCamera");
     return PGR_FAILED;
   }
+  letGoOfUnreleasedCamera(env, obj);
   // A held camera that will not deinitialise is still in use: another camera is not opened beside
   // it, and the held one stays the opened camera, acquiring again when it was.
   const CameraPtr held = oskerrin.openedCamera;

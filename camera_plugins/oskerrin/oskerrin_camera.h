@@ -85,6 +85,8 @@ struct OskerrinState {
   Spinnaker::CameraList cameraList;
   bool cameraListValid = false;
   Spinnaker::CameraPtr openedCamera;
+  // A camera closed while the SDK would not deinitialise it: deinitialised at the next open or close.
+  Spinnaker::CameraPtr unreleasedCamera;
   int32_t openedIndex = -1;
   int32_t exposureMs = EXPOSURE_MS_AT_LOAD;
   bool exposureKnown = false;  // exposureMs is the opened camera's, read at open or written since
@@ -148,6 +150,12 @@ void copyFieldText(char* field, size_t capacity, const char* text, const char* o
 // Ends the opened camera's acquisition, deinitialises it and drops it; what the SDK refuses is
 // logged and makes the result 16. openedIndex is left to the caller.
 PGRStatus letGoOfOpenedCamera(JNIEnv* env, jobject obj);
+
+// Deinitialises the camera that an earlier close could not let go, when there is one.
+void letGoOfUnreleasedCamera(JNIEnv* env, jobject obj);
+// Lets go of the held camera that no open owns any more (a failed open kept it); one that will not
+// deinitialise is kept as the unreleased camera.
+void letGoOfUnopenedCamera(JNIEnv* env, jobject obj);
 
 // A camera's "DeviceSerialNumber", or an empty text when it cannot be read.
 void cameraSerial(const Spinnaker::CameraPtr& camera, char* serial, size_t capacity);

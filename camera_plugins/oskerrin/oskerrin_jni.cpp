@@ -204,6 +204,8 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libInitCam(JNIEnv* env
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Oskerrin_libCloseCam(JNIEnv* env, jobject obj) {
   logFormatted(env, obj, "libCloseCamera:");
+  letGoOfUnreleasedCamera(env, obj);
+  letGoOfUnopenedCamera(env, obj);
   PGRCloseCamera(env, obj);
   PGRReleaseSystem(env, obj);
 }
