@@ -193,7 +193,8 @@ PGRStatus PGRSetContinuousAcquisition(JNIEnv* env, jobject obj) {
 // A camera closed, replaced without a close, or one whose open failed part-way: its acquisition
 // ended and the camera deinitialised, so that it is not left streaming with its stream nodes
 // locked, even when the SDK refuses the deinitialisation. What the SDK refuses is logged, and the
-// camera is dropped all the same; an open takes back one that is still initialised.
+// camera is dropped all the same; the caller keeps one that is still initialised (an open takes it
+// back, a close keeps it as the unreleased camera).
 PGRStatus letGoOfOpenedCamera(JNIEnv* env, jobject obj) {
   PGRStatus status = PGR_OK;
   if (oskerrin.openedCamera != nullptr) {
