@@ -331,6 +331,8 @@ PGRStatus PGROpenCamera(JNIEnv* env, jobject obj, cameraRecord& record) {
       return PGR_FAILED;
     }
     oskerrin.openedCamera->Init();
+    // A closed camera that would not deinitialise and is opened again is in use, no longer unreleased.
+    if (oskerrin.unreleasedCamera == oskerrin.openedCamera) oskerrin.unreleasedCamera = nullptr;
   } catch (const Spinnaker::Exception& e) {
     logCaughtException(env, obj, e);
     return PGR_EXCEPTION_CAUGHT;
