@@ -90,9 +90,30 @@ void PGRReleaseSystem(JNIEnv* env, jobject obj) {
 
 PGRStatus PGRCloseCamera(JNIEnv* env, jobject obj) {
   if (!isOpenedCamera(oskerrin.camera)) return PGR_ID_MISMATCH;
+  const CameraPtr camera = oskerrin.openedCamera;
   const PGRStatus status = letGoOfOpenedCamera(env, obj);
+  // The system is released after the close: a camera still initialised would stay claimed for the
+  // life of the process.
+  if (camera->IsInitialized()) oskerrin.unreleasedCamera = camera;
   oskerrin.openedIndex = -1;
   return status;
+}
+
+void letGoOfUnreleasedCamera(JNIEnv* env, jobject obj) {
+  if (oskerrin.unreleasedCamera == nullptr) return;
+  try {
+    if (oskerrin.unreleasedCamera->IsInitialized()) oskerrin.unreleasedCamera->DeInit();
+  } catch (const Spinnaker::Exception& e) {
+    logCaughtException(env, obj, e);
+  }
+  if (!oskerrin.unreleasedCamera->IsInitialized()) oskerrin.unreleasedCamera = nullptr;
+}
+
+void letGoOfUnopenedCamera(JNIEnv* env, jobject obj) {
+  if (oskerrin.openedCamera == nullptr || isOpenedCamera(oskerrin.camera)) return;
+  const CameraPtr camera = oskerrin.openedCamera;
+  letGoOfOpenedCamera(env, obj);
+  if (camera->IsInitialized()) oskerrin.unreleasedCamera = camera;
 }
 
 INodeMap& cameraNodes() {
@@ -172,7 +193,8 @@ PGRStatus PGRSetContinuousAcquisition(JNIEnv* env, jobject obj) {
 // A camera closed, replaced without a close, or one whose open failed part-way: its acquisition
 // ended and the camera deinitialised, so that it is not left streaming with its stream nodes
 // locked, even when the SDK refuses the deinitialisation. What the SDK refuses is logged, and the
-// camera is dropped all the same; an open takes back one that is still initialised.
+// camera is dropped all the same; the caller keeps one that is still initialised (an open takes it
+// back, a close keeps it as the unreleased camera).
 PGRStatus letGoOfOpenedCamera(JNIEnv* env, jobject obj) {
   PGRStatus status = PGR_OK;
   if (oskerrin.openedCamera != nullptr) {
@@ -274,6 +296,7 @@ PGRStatus PGROpenCamera(JNIEnv* env, jobject obj, cameraRecord& record) {
     logFormatted(env, obj, "Cannot OpenCamera");
     return PGR_FAILED;
   }
+  letGoOfUnreleasedCamera(env, obj);
   // A held camera that will not deinitialise is still in use: another camera is not opened beside
   // it, and the held one stays the opened camera, acquiring again when it was.
   const CameraPtr held = oskerrin.openedCamera;
@@ -308,6 +331,8 @@ PGRStatus PGROpenCamera(JNIEnv* env, jobject obj, cameraRecord& record) {
       return PGR_FAILED;
     }
     oskerrin.openedCamera->Init();
+    // A closed camera that would not deinitialise and is opened again is in use, no longer unreleased.
+    if (oskerrin.unreleasedCamera == oskerrin.openedCamera) oskerrin.unreleasedCamera = nullptr;
   } catch (const Spinnaker::Exception& e) {
     logCaughtException(env, obj, e);
     return PGR_EXCEPTION_CAUGHT;

@@ -85,8 +85,11 @@ struct OskerrinState {
   Spinnaker::CameraList cameraList;
   bool cameraListValid = false;
   Spinnaker::CameraPtr openedCamera;
+  // A camera closed while the SDK would not deinitialise it: deinitialised at the next open or close.
+  Spinnaker::CameraPtr unreleasedCamera;
   int32_t openedIndex = -1;
   int32_t exposureMs = EXPOSURE_MS_AT_LOAD;
+  bool exposureKnown = false;  // exposureMs is the opened camera's, read at open or written since
   int64_t streamBufferCap = 16;
   int32_t maxSizeCacheIndex = -1;
   int32_t maxSizeCacheWidth = -1;
@@ -148,6 +151,12 @@ void copyFieldText(char* field, size_t capacity, const char* text, const char* o
 // logged and makes the result 16. openedIndex is left to the caller.
 PGRStatus letGoOfOpenedCamera(JNIEnv* env, jobject obj);
 
+// Deinitialises the camera that an earlier close could not let go, when there is one.
+void letGoOfUnreleasedCamera(JNIEnv* env, jobject obj);
+// Lets go of the held camera that no open owns any more (a failed open kept it); one that will not
+// deinitialise is kept as the unreleased camera.
+void letGoOfUnopenedCamera(JNIEnv* env, jobject obj);
+
 // A camera's "DeviceSerialNumber", or an empty text when it cannot be read.
 void cameraSerial(const Spinnaker::CameraPtr& camera, char* serial, size_t capacity);
 // Whether the camera of the last enumeration at `index` is the opened camera itself (the same
@@ -166,6 +175,9 @@ PGRStatus PGRDisableTrigger(JNIEnv* env, jobject obj);
 PGRStatus PGRSetContinuousAcquisition(JNIEnv* env, jobject obj);
 
 // Feature access and link check.
+// The opened camera's exposure in microseconds, read without a log line; false when it has none
+// that can be read.
+bool readExposureQuietly(double* microseconds);
 PGRStatus PGRGetExposure(JNIEnv* env, jobject obj, const cameraRecord& record, double* value, double* minimum,
                          double* maximum);
 // On success `written` (when not null) holds the exposure written: the value moved into the range.

@@ -85,6 +85,18 @@ PGRStatus PGRGetExposure(JNIEnv* env, jobject obj, const cameraRecord& record, d
   return readFloat(env, obj, "ExposureTime", "Cannot read ExposureTime", value, minimum, maximum);
 }
 
+bool readExposureQuietly(double* microseconds) {
+  if (!isOpenedCamera(oskerrin.camera)) return false;
+  try {
+    CFloatPtr node = cameraNodes().GetNode("ExposureTime");
+    if (!usableForReading(node)) return false;
+    *microseconds = node->GetValue(false, false);
+    return true;
+  } catch (const Spinnaker::Exception&) {
+    return false;
+  }
+}
+
 PGRStatus PGRSetExposure(JNIEnv* env, jobject obj, const cameraRecord& record, double value,
                          double* written) {
   if (!isOpenedCamera(record)) return PGR_NOT_OPENED;

@@ -40,6 +40,13 @@ int32_t exposureMsOf(double microseconds) {
   return static_cast<int32_t>(ms);
 }
 
+// The frame wait of a camera's own exposure. The host reads and writes the exposure as an int of
+// microseconds: a camera value beyond that range waits as for the longest exposure the host can
+// ask, not for weeks with the array pinned.
+int32_t waitMsOfCameraExposure(double microseconds) {
+  return exposureMsOf(microseconds < 2147483647.0 ? microseconds : 2147483647.0);
+}
+
 // The PropertyIds that name a feature (kHostProperties).
 bool hasFeature(jint id) {
   return id >= 0 && id < static_cast<jint>(std::size(kHostProperties));
@@ -179,13 +186,11 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libInitCam(JNIEnv* env
   cam.isColor = pattern >= BAYER_RG && pattern <= BAYER_GB ? 1 : 0;
   cam.bayerPattern = pattern;
   if (cam.isColor) PGRDisableAutoWB(env, obj, cam);
-  // The frame wait follows this camera's own exposure; one it cannot report waits as at load. The
-  // host reads and writes the exposure as an int of microseconds: a camera value beyond that range
-  // waits as for the longest exposure the host can ask, not for weeks with the array pinned.
+  // The frame wait follows this camera's own exposure; one it cannot report now waits as at load
+  // until a frame request or an exposure write learns it.
   double exposure = 0, minimum = 0, maximum = 0;
-  const int32_t exposureMs = PGRGetExposure(env, obj, cam, &exposure, &minimum, &maximum) == PGR_OK
-                                 ? exposureMsOf(exposure < 2147483647.0 ? exposure : 2147483647.0)
-                                 : EXPOSURE_MS_AT_LOAD;
+  const bool exposureKnown = PGRGetExposure(env, obj, cam, &exposure, &minimum, &maximum) == PGR_OK;
+  const int32_t exposureMs = exposureKnown ? waitMsOfCameraExposure(exposure) : EXPOSURE_MS_AT_LOAD;
   record() = cam;
   oskerrin.pixelFormatIndex = format;
   // The binning the camera ended at, which may not be the 1x1 asked for.
@@ -193,11 +198,14 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libInitCam(JNIEnv* env
   oskerrin.frameWidth = width;
   oskerrin.frameHeight = height;
   oskerrin.exposureMs = exposureMs;
+  oskerrin.exposureKnown = exposureKnown;
   return kSuccess;
 }
 
 JNIEXPORT void JNICALL Java_qx_brennovar_tessaly_Oskerrin_libCloseCam(JNIEnv* env, jobject obj) {
   logFormatted(env, obj, "libCloseCamera:");
+  letGoOfUnreleasedCamera(env, obj);
+  letGoOfUnopenedCamera(env, obj);
   PGRCloseCamera(env, obj);
   PGRReleaseSystem(env, obj);
 }
@@ -375,6 +383,13 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libAcquireSingleFrame(
                                                                                 jint, jbyteArray frame, jint,
                                                                                 jboolean useArrayElements) {
   // A null array pins to nothing and is answered as a pin that yields no memory.
+  // An exposure the open could not read is read now, before the pin: a camera exposing longer than
+  // the wait at load would otherwise time out on every frame.
+  double exposure = 0;
+  if (!oskerrin.exposureKnown && readExposureQuietly(&exposure)) {
+    oskerrin.exposureMs = waitMsOfCameraExposure(exposure);
+    oskerrin.exposureKnown = true;
+  }
   PinnedFrameArray pinned(env, obj, frame, PinnedFrameArray::PinFailureLog::Formatted);
   const jsize length = pinned.length();
   // Long exposures never pin critically: the collector would be held back for the whole wait.
@@ -460,7 +475,10 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetValue(JNIEnv* en
       // The frame wait follows the exposure written, once moved into the camera's range.
       double written = 0;
       status = PGRSetExposure(env, obj, cam, static_cast<double>(value), &written);
-      if (status == PGR_OK) oskerrin.exposureMs = exposureMsOf(written);
+      if (status == PGR_OK) {
+        oskerrin.exposureMs = exposureMsOf(written);
+        oskerrin.exposureKnown = true;
+      }
       break;
     }
     case PGR_GAMMA:

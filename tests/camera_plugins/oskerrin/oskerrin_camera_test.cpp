@@ -908,6 +908,22 @@ INSTANTIATE_TEST_SUITE_P(
                         {},
                         {"Camera::GetNextImage cam=0 timeout=3500 stream=0"},
                         {}},
+        CameraStateCase{"OpenWhoseExposureReadIsRefusedWaitsForFramesWithTheCamerasExposure",
+                        [](OskerrinCameraState& t) {
+                          spinControlSetFloat(kMono, SPIN_MAP_CAMERA, "ExposureTime", 1500000.0, 6.0,
+                                              30000000.0);
+                          spinControlFailCall("IFloat::GetValue ExposureTime", "busy", 83, 0, 1);
+                          t.startSmall();
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(t.acquire(64 * 32), 0);
+                          return t.acquire(64 * 32);
+                        },
+                        0,
+                        {},
+                        {"IFloat::GetValue ExposureTime", "Camera::GetNextImage cam=0 timeout=3500 stream=0",
+                         "Camera::GetNextImage cam=0 timeout=3500 stream=0"},
+                        {"IFloat::GetMax"}},
         CameraStateCase{
             "RefusedRegionLeavesTheRegionInForce",
             [](OskerrinCameraState& t) {
@@ -1315,6 +1331,38 @@ INSTANTIATE_TEST_SUITE_P(
                         {"libStartAcquisition:"},
                         {"Camera::Init cam=0", "IInteger::SetValue StreamBufferCountManual=16",
                          "Camera::BeginAcquisition cam=0"},
+                        {}},
+        CameraStateCase{"CloseWhoseDeinitialisationIsRefusedLetsTheCameraGoAtTheNextOpenOfAnother",
+                        [](OskerrinCameraState& t) {
+                          t.startSmall();
+                          spinControlFailCall("Camera::DeInit", "refused", 91, 0, 1);
+                          O(libCloseCam)(t.env(), t.obj());
+                          O(libNumberCams)(t.env(), t.obj());
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), kColour), 0);
+                          return spinControlIsInitialized(kMono);
+                        },
+                        0,
+                        {},
+                        {"Camera::DeInit cam=0", "Camera::Init cam=1"},
+                        {}},
+        CameraStateCase{"CloseAfterAFailedOpenWhoseCameraWouldNotDeinitialiseLetsThatCameraGo",
+                        [](OskerrinCameraState& t) {
+                          t.open(kColour);
+                          spinControlSetEnumeration(kMono, SPIN_MAP_CAMERA, "PixelFormat", "Mono8,Mono12p",
+                                                    "Mono12p");
+                          spinControlFailCall("Camera::DeInit cam=0", "busy", 92, 0, 1);
+                          ASSERT_EQ(O(libInitCam)(t.env(), t.obj(), kMono), 3);
+                          ASSERT_EQ(spinControlIsInitialized(kMono), 1);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          O(libCloseCam)(t.env(), t.obj());
+                          return spinControlIsInitialized(kMono);
+                        },
+                        0,
+                        {"libCloseCamera:"},
+                        {"Camera::DeInit cam=0", "System::ReleaseInstance"},
                         {}},
         CameraStateCase{"CameraWhoseExposureIsBeyondTheHostsRangeWaitsAsForTheLongestTheHostCanAsk",
                         [](OskerrinCameraState& t) {
