@@ -23,6 +23,10 @@ constexpr size_t kCameraListBytes = 1024;
 // value that is not a number gives 0.
 jint toJavaInt(double value) {
   if (!(value == value)) return 0;
+  // Scaled by 100 or 10, a value that stands for a whole number can fall just short of it (0.29 x
+  // 100 is 28.999999999999996): it is that number, or the host would read back less than it set.
+  const double nearest = std::nearbyint(value);
+  if (std::fabs(value - nearest) <= 1e-9 * std::fmax(1.0, std::fabs(value))) value = nearest;
   if (value >= 2147483647.0) return 2147483647;
   if (value <= -2147483648.0) return -2147483647 - 1;
   return static_cast<jint>(value);

@@ -929,6 +929,37 @@ TEST_F(Wendrith, PropertyValuesBeyondAnIntSaturate) {
   EXPECT_EQ(W(libGetMax)(env(), obj(), 0), 2147483647);
 }
 
+// Host values whose hundredth has no exact double: scaled back they fall just short of the whole
+// number, which truncation would turn into one less than the host set.
+struct RoundTripCase {
+  jint id;
+  jint host;
+};
+
+class WendrithScaledRoundTrip : public Wendrith, public testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(WendrithScaledRoundTrip, ReadsBackTheValueTheHostSet) {
+  open();
+  ASSERT_EQ(W(libSetValue)(env(), obj(), GetParam().id, GetParam().host), 0);
+  EXPECT_EQ(W(libGetValue)(env(), obj(), GetParam().id), GetParam().host);
+}
+
+INSTANTIATE_TEST_SUITE_P(GainAndGamma, WendrithScaledRoundTrip,
+                         testing::Values(RoundTripCase{0, 29}, RoundTripCase{0, 57}, RoundTripCase{0, 1606},
+                                         RoundTripCase{2, 29}, RoundTripCase{2, 115}, RoundTripCase{2, 201}));
+
+TEST_F(Wendrith, CameraValuesCrossAsTheirWholeHundredthsAndRealFractionsAreCut) {
+  arenaControlSetFloat(0, "Gain", 0.29, 0.0, 0.57);
+  arenaControlSetFloat(0, "Gamma", 1.0, 0.29, 1.15);
+  open();
+  EXPECT_EQ(W(libGetValue)(env(), obj(), 0), 29);
+  EXPECT_EQ(W(libGetMax)(env(), obj(), 0), 57);
+  EXPECT_EQ(W(libGetMin)(env(), obj(), 2), 29);
+  EXPECT_EQ(W(libGetMax)(env(), obj(), 2), 115);
+  arenaControlSetFloat(0, "BlackLevel", 1.2345, 0.0, 100.0);
+  EXPECT_EQ(W(libGetValue)(env(), obj(), 5), 12) << "a fraction of the host's step is cut";
+}
+
 // Region.
 
 struct ClipCase {
