@@ -8,6 +8,7 @@
 #include "frame_array.h"
 #include "oskerrin_camera.h"
 #include "plugin_log.h"
+#include "plugin_number.h"
 #include "plugin_text.h"
 
 namespace {
@@ -20,15 +21,6 @@ constexpr size_t kCameraNamesBytes = 1024;
 
 cameraRecord& record() {
   return oskerrin.camera;
-}
-
-// A camera value for the host: truncated toward zero, and kept inside the int range (a value
-// beyond it, or not a number, has no truncation to an int).
-jint toHostInt(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0) return 2147483647;
-  if (value <= -2147483648.0) return static_cast<jint>(-2147483647 - 1);
-  return static_cast<jint>(value);
 }
 
 // Whole milliseconds of an exposure in microseconds, truncated toward zero; a value below zero
@@ -429,7 +421,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetValue(JNIEnv* en
     logFormatted(env, obj, "libGetValue: No value for property: %d", static_cast<int32_t>(id));
     return 0;
   }
-  return toHostInt(value * kHostProperties[id].scale);
+  return truncateToJavaInt(value * kHostProperties[id].scale);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetMin(JNIEnv* env, jobject obj, jint id) {
@@ -442,7 +434,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetMin(JNIEnv* env,
     logFormatted(env, obj, "%s", kHostProperties[id].minFailure);
     return 0;
   }
-  return toHostInt(minimum * kHostProperties[id].scale);
+  return truncateToJavaInt(minimum * kHostProperties[id].scale);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetMax(JNIEnv* env, jobject obj, jint id) {
@@ -455,7 +447,7 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libGetMax(JNIEnv* env,
     logFormatted(env, obj, "%s", kHostProperties[id].maxFailure);
     return 0;
   }
-  return toHostInt(maximum * kHostProperties[id].scale);
+  return truncateToJavaInt(maximum * kHostProperties[id].scale);
 }
 
 JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libSetValue(JNIEnv* env, jobject obj, jint id,

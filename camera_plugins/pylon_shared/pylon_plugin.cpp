@@ -1,15 +1,7 @@
 // Both pylon plug-ins' helpers that need no camera record: conversions, ranged feature writes.
 #include "pylon_plugin.h"
 
-#include <cmath>
-#include <limits>
-
-jint truncateToInt(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(std::numeric_limits<jint>::max())) return std::numeric_limits<jint>::max();
-  if (value <= static_cast<double>(std::numeric_limits<jint>::min())) return std::numeric_limits<jint>::min();
-  return static_cast<jint>(value);  // truncates toward zero
-}
+#include "plugin_number.h"
 
 jint lowBits(int64_t value) {
   return static_cast<jint>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
@@ -25,7 +17,7 @@ jint readFeature(GenApi::IFloat& feature, Bound bound, double scale) {
   const double value = bound == Bound::Value ? feature.GetValue()
                        : bound == Bound::Min ? feature.GetMin()
                                              : feature.GetMax();
-  return truncateToInt(value * scale);
+  return truncateToJavaInt(value * scale);
 }
 
 void setFloatInRange(GenApi::IFloat& feature, double value) {

@@ -34,8 +34,6 @@ struct GrabBuffer {
 // frames.
 enum class GrabStage { Idle, Prepared, Running };
 
-// A feature value as the host's int: truncated toward zero, held to the int's range (NaN: 0).
-jint truncateToInt(double value);
 // A 64-bit feature value as the host's int: its low 32 bits.
 jint lowBits(int64_t value);
 

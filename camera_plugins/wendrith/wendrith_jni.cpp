@@ -7,6 +7,7 @@
 #include "arenac.h"
 #include "frame_array.h"
 #include "plugin_log.h"
+#include "plugin_number.h"
 #include "plugin_text.h"
 #include "wendrith_camera.h"
 
@@ -18,19 +19,6 @@ int32_t binningOn = 0;
 
 // Size of the camera list's text, terminator included.
 constexpr size_t kCameraListBytes = 1024;
-
-// A value crosses as a Java int truncated toward zero; one beyond an int's range saturates, and a
-// value that is not a number gives 0.
-jint toJavaInt(double value) {
-  if (!(value == value)) return 0;
-  // Scaled by 100 or 10, a value that stands for a whole number can fall just short of it (0.29 x
-  // 100 is 28.999999999999996): it is that number, or the host would read back less than it set.
-  const double nearest = std::nearbyint(value);
-  if (std::fabs(value - nearest) <= 1e-9 * std::fmax(1.0, std::fabs(value))) value = nearest;
-  if (value >= 2147483647.0) return 2147483647;
-  if (value <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<jint>(value);
-}
 
 // Stops a running stream before a change; true when it must be started again afterwards.
 bool pauseStream() {
@@ -101,7 +89,7 @@ jint propertyPart(JNIEnv* env, jobject obj, jint id, Part part, const char* meth
     logFormatted(env, obj, "%s: No value for property: %d", method, static_cast<int>(id));
     return 0;
   }
-  return toJavaInt(part == Part::Value ? value : part == Part::Minimum ? minimum : maximum);
+  return truncateToJavaInt(part == Part::Value ? value : part == Part::Minimum ? minimum : maximum);
 }
 
 // libPulseGuide and libShowDialog share this body: the camera has no guide port to drive.

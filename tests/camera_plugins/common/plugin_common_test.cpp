@@ -1,12 +1,15 @@
 // The log channel and the frame-array pinning forms, seen from the host's side of JNI.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "fake_jni.h"
 #include "frame_array.h"
 #include "plugin_log.h"
+#include "plugin_number.h"
 #include "plugin_text.h"
 
 using fakejni::FakeJvm;
@@ -357,3 +360,29 @@ TEST(LogFormatted, SdkTextsInALineReachTheHostAsTextTheJvmTakes) {
 }
 
 }  // namespace
+
+// Camera values as host ints: whole hundredths that fall just short through the scaling are the
+// whole number, real fractions are cut toward zero, the int range holds, and NaN is 0.
+TEST(TruncateToJavaInt, TruncatesRealFractionsButNotAFloatingPointShortfall) {
+  const struct {
+    double value;
+    jint expected;
+  } cases[] = {
+      {0.29 * 100.0, 29},
+      {0.57 * 100.0, 57},
+      {2.01 * 100.0, 201},
+      {-0.29 * 100.0, -29},
+      {12.345, 12},
+      {-12.9, -12},
+      {0.999999, 0},
+      {28.9999, 28},
+      {3e9, 2147483647},
+      {-3e9, -2147483647 - 1},
+      {1e9 + 0.5, 1000000000},
+      {std::nan(""), 0},
+      {std::numeric_limits<double>::infinity(), 2147483647},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(truncateToJavaInt(c.value), c.expected) << c.value;
+  }
+}

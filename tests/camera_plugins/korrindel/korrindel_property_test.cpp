@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "korrindel_fixture.h"
@@ -163,6 +164,20 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"SubstrateVoltage", 8, 70, "SubstrateVoltage", false, 0, 127, 70},
         WriteCase{"NegativeValueWidenedWithItsSign", 8, -3, "SubstrateVoltage", false, -10, 127, -3}),
     [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
+
+// Hundredths that the host writes read back as written, though 0.29 x 100 falls just short of 29
+// in binary floating point.
+class PropertyRoundTrip : public KorrindelColourProperties,
+                          public testing::WithParamInterface<std::pair<jint, jint>> {};
+
+TEST_P(PropertyRoundTrip, ReadsBackTheHundredthsWritten) {
+  K(libSetValue)(env(), obj(), GetParam().first, GetParam().second);
+  EXPECT_EQ(K(libGetValue)(env(), obj(), GetParam().first), GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, PropertyRoundTrip,
+                         testing::Values(std::pair<jint, jint>{2, 29}, std::pair<jint, jint>{2, 116},
+                                         std::pair<jint, jint>{4, 58}, std::pair<jint, jint>{5, 205}));
 
 TEST_F(KorrindelProperties, AnIdOutsideTheTableReachesNoSdkCall) {
   for (jint id : {9, -1, 1000}) {

@@ -1,6 +1,7 @@
 // Oskerrin tests: camera list, opening and closing, properties, switches and the link check.
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "oskerrin_fixture.h"
@@ -428,6 +429,21 @@ INSTANTIATE_TEST_SUITE_P(Ids, OskerrinPropertyWrite,
                                          WriteCase{3, 300, "BalanceRatioRaw", 3.0, "Red"},
                                          WriteCase{4, 50, "BalanceRatioRaw", 0.5, "Blue"},
                                          WriteCase{5, 25, "BlackLevel", 2.5, nullptr}));
+
+// Hundredths that the host writes read back as written, though 0.29 x 100 falls just short of 29
+// in binary floating point.
+class OskerrinPropertyRoundTrip : public OskerrinTest,
+                                  public testing::WithParamInterface<std::pair<int32_t, int32_t>> {};
+
+TEST_P(OskerrinPropertyRoundTrip, ReadsBackTheValueWritten) {
+  open(kColour);
+  ASSERT_EQ(O(libSetValue)(env(), obj(), GetParam().first, GetParam().second), 0);
+  EXPECT_EQ(O(libGetValue)(env(), obj(), GetParam().first), GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, OskerrinPropertyRoundTrip,
+                         testing::Values(std::pair{0, 29}, std::pair{0, 57}, std::pair{2, 29},
+                                         std::pair{2, 115}, std::pair{3, 201}, std::pair{4, 57}));
 
 TEST_F(Oskerrin, GainJustBelowOneAndAHalfReadsAs149) {
   open(kMono);
