@@ -173,10 +173,26 @@ jint setGigEVideoMode(PixelFormat first, PixelFormat fallback) {
   return applyGigE(settings);
 }
 
+// A binning change takes its mode to the camera with the next region or sample depth; a region
+// of the mode before that does not fit the new one gives way, for the sample depth, to the new
+// mode's whole image, as an open in that mode chooses it.
+void fitRegionToMode(Format7ImageSettings* settings) {
+  const Format7Info& info = pendrago.format7Info;
+  if (static_cast<uint64_t>(settings->offsetX) + settings->width <= info.maxWidth &&
+      static_cast<uint64_t>(settings->offsetY) + settings->height <= info.maxHeight)
+    return;
+  const bool sick = isSickFlea3();
+  settings->offsetX = sick ? 4u : 0u;
+  settings->offsetY = sick ? 4u : 0u;
+  settings->width = static_cast<unsigned int>(largest(info.maxWidth, 640));
+  settings->height = static_cast<unsigned int>(largest(info.maxHeight, 480));
+}
+
 jint setFormat7VideoMode(PixelFormat first, PixelFormat fallback) {
   if (getCam() == nullptr) return kFailure;
   const Format7InForce before;
   Format7ImageSettings& settings = pendrago.format7Settings;
+  fitRegionToMode(&settings);
   settings.pixelFormat = first;
   if (!validateFormat7(settings)) {
     settings.pixelFormat = fallback;

@@ -560,10 +560,10 @@ TEST_F(Pendrago, Format7BinningFailsWhenTheModeQueryLeavesAnError) {
 
 // As a host uses the plug-in: binning asked of a camera that lacks the binning mode or refuses the
 // change, binning on a GigE camera, a camera opened in the binning mode or after one, a region or
-// sample depth changed while frames flow or refused, a second start, a trigger mode refused or kept
-// across opens, a capture ended by closing or reopening, and a second camera opened in the same
-// process. Each case arranges the camera (and maybe a running acquisition), then acts once; frames
-// then come whole at the size the plug-in reports, within a bounded wait, and the camera is
+// sample depth changed while frames flow or refused, a sample depth after a Format7 binning change, a second
+// start, a trigger mode refused or kept across opens, a capture ended by closing or reopening, and a second
+// camera opened in the same process. Each case arranges the camera (and maybe a running acquisition), then
+// acts once; frames then come whole at the size the plug-in reports, within a bounded wait, and the camera is
 // triggered exactly when the plug-in triggers it.
 
 constexpr int32_t kAdded = 3;  // the first camera a test adds after the three defaults
@@ -912,6 +912,10 @@ const std::vector<HostUse> kHostUses = {
      },
      [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kGigE); }, 0, 1920, 1200, false, 0, 0,
      nullptr, 1920, 1200, -1, PIXEL_FORMAT_RAW8, eightBits, true},
+    {"Format7 binning takes its mode to the camera with the next sample depth",
+     [](JNIEnv* env, jobject obj) { return capturing(env, obj, kMono); }, bin, 0, 640, 482, true, 1, 0,
+     nullptr, 1288, 964, -1, PIXEL_FORMAT_MONO8,
+     [](JNIEnv* env, jobject obj) { return P(libSetVideoMode)(env, obj, 2); }},
     {"a camera opened with the trigger never switched on gets no trigger call",
      [](JNIEnv*, jobject) { return 0; },
      [](JNIEnv* env, jobject obj) { return P(libInitCam)(env, obj, kMono); }, 0, 1288, 964, false, 0, 0,
