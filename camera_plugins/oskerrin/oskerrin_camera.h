@@ -228,7 +228,9 @@ PGRStatus PGRSetROIFormat(JNIEnv* env, jobject obj, const cameraRecord& record, 
                           int32_t offsetX, int32_t offsetY, int32_t pixelFormatIndex);
 PGRStatus PGRGetMaxWidthAndHeight(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t* width,
                                   int32_t* height);
-PGRStatus PGRGetBayerPattern(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t* pattern);
+// `refused` (when not null) tells a filter whose read the SDK refused from one the camera lacks.
+PGRStatus PGRGetBayerPattern(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t* pattern,
+                             bool* refused = nullptr);
 // The SDK's sample layout of a pixel format index 0..9; UNKNOWN_PIXELFORMAT for any other.
 Spinnaker::PixelFormatEnums pixelFormatOfIndex(int32_t pixelFormatIndex);
 

@@ -337,7 +337,9 @@ PGRStatus PGRGetMaxWidthAndHeight(JNIEnv* env, jobject obj, const cameraRecord& 
   }
 }
 
-PGRStatus PGRGetBayerPattern(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t* pattern) {
+PGRStatus PGRGetBayerPattern(JNIEnv* env, jobject obj, const cameraRecord& record, int32_t* pattern,
+                             bool* refused) {
+  if (refused != nullptr) *refused = false;
   if (!isOpenedCamera(record)) return PGR_NOT_OPENED;
   try {
     CEnumerationPtr filter = cameraNodes().GetNode("PixelColorFilter");
@@ -363,6 +365,7 @@ PGRStatus PGRGetBayerPattern(JNIEnv* env, jobject obj, const cameraRecord& recor
     return PGR_OK;
   } catch (const Spinnaker::Exception& e) {
     logCaughtException(env, obj, e);
+    if (refused != nullptr) *refused = true;
     return PGR_FAILED;
   }
 }

@@ -167,7 +167,10 @@ JNIEXPORT jint JNICALL Java_qx_brennovar_tessaly_Oskerrin_libInitCam(JNIEnv* env
   int32_t pattern = BAYER_NONE;
   static const char* const kPatternText[4] = {"Bayer pattern RG", "Bayer pattern BG", "Bayer pattern GR",
                                               "Bayer pattern GB"};
-  if (PGRGetBayerPattern(env, obj, cam, &pattern) != PGR_OK) {
+  bool filterRefused = false;
+  if (PGRGetBayerPattern(env, obj, cam, &pattern, &filterRefused) != PGR_OK) {
+    // A colour camera whose filter read was refused would be opened as mono.
+    if (filterRefused) return abandon();
     // No readable colour filter: the frames are taken as mono samples.
     pattern = BAYER_NONE;
   } else if (pattern >= BAYER_RG && pattern <= BAYER_GB) {

@@ -46,10 +46,8 @@ public class OskerrinLifeCycle {
     check(o.libGetMin(1) == 6 && o.libGetMax(1) == 30000000, cam + "exposure range");
     check(o.libSetValue(0, 150) == 0 && o.libGetValue(0) == 150, cam + "gain round trip");
     check(o.libSetValue(1, 5000) == 0 && o.libGetValue(1) == 5000, cam + "exposure round trip");
-    if (index == 0) {
-      // Only until the first gamma write of the process: the flag outlives the camera.
-      check(o.libGetValue(2) == 0, cam + "gamma reads 0 while switched off");
-    }
+    // Each open switches gamma off, also after the earlier camera had it on.
+    check(o.libGetValue(2) == 0, cam + "gamma reads 0 while switched off");
     check(o.libSetValue(2, 150) == 0 && o.libGetValue(2) == 150, cam + "gamma on at 1.5");
     check(o.libSetValue(5, 25) == 0 && o.libGetValue(5) == 25, cam + "black level");
     if (colour) {

@@ -1203,6 +1203,22 @@ INSTANTIATE_TEST_SUITE_P(
                         {"libInitCam: Init camera 1"},
                         {"Camera::Init cam=1", "IBoolean::SetValue GammaEnable=0"},
                         {}},
+        CameraStateCase{"ColourCameraWhoseFilterReadIsRefusedIsNotOpenedAsMono",
+                        [](OskerrinCameraState& t) {
+                          O(libNumberCams)(t.env(), t.obj());
+                          spinControlFailCall("IEnumeration::ToString PixelColorFilter", "busy", 71, 0, 1);
+                        },
+                        [](OskerrinCameraState& t) -> double {
+                          EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), kColour), 3);
+                          EXPECT_EQ(spinControlIsInitialized(kColour), 0);
+                          EXPECT_EQ(O(libInitCam)(t.env(), t.obj(), kColour), 0);
+                          EXPECT_TRUE(O(libIsColorCam)(t.env(), t.obj()));
+                          return O(libBayerPattern)(t.env(), t.obj());
+                        },
+                        BAYER_RG,
+                        {"IEnumeration::ToString: Caught exception 'busy' @ line 71", "Bayer pattern RG"},
+                        {"Camera::Init cam=1", "Camera::DeInit cam=1", "Camera::Init cam=1"},
+                        {}},
         CameraStateCase{"CameraReopenedAfterACloseHasGammaOffAsTheOpenLeftIt",
                         [](OskerrinCameraState& t) {
                           t.open(kMono);
